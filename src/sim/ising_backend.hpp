@@ -1,0 +1,25 @@
+// Exhaustive QUBO and Ising kernels over small variable counts.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "../qubo.hpp"
+
+namespace vesko {
+
+struct QuboSpectrum {
+    std::vector<std::uint8_t> best_assignment;  // bit k is variable k
+    double best_energy;
+    std::vector<double> levels;  // distinct energies rounded to nine decimals, ascending
+};
+
+constexpr std::uint64_t qubo_spectrum_max_vars = 20;
+
+// Enumerates all 2^n_vars assignments; the first strict minimum wins.
+QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars);
+
+// round(e * 1e9), half away from zero, saturated to int64 (NaN gives 0).
+std::int64_t spectrum_key(double energy);
+
+}  // namespace vesko

@@ -1,0 +1,13 @@
+// The qudit simulator's interface: one outcome per site, all zero.
+#include "qudit.hpp"
+
+#include "../errors.hpp"
+
+namespace vesko {
+
+std::vector<std::uint64_t> simulate_qudits(const QuditSimulator& simulator) {
+    checked_size(simulator.num_sites, sizeof(std::uint64_t), "qudit outcomes");
+    return std::vector<std::uint64_t>(simulator.num_sites, 0);
+}
+
+}  // namespace vesko
