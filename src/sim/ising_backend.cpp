@@ -1,4 +1,4 @@
-// Exhaustive QUBO spectrum. Assignments are evaluated sixteen at a time, each
+// Exhaustive QUBO spectrum. Assignments are evaluated 32 at a time, each
 // lane keeping its own sum in term order, so the bits equal a one-by-one loop.
 #include "ising_backend.hpp"
 
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "../errors.hpp"
@@ -14,7 +15,14 @@
 namespace vesko {
 
 std::int64_t spectrum_key(double energy) {
-    double scaled = std::round(energy * 1e9);
+    const double scaled = energy * 1e9;
+    // Below 2^52 in magnitude a double may have a fraction: truncate and round
+    // half away from zero by hand (x - trunc(x) is exact). Above, it is whole.
+    if (std::fabs(scaled) < 4503599627370496.0) {
+        const std::int64_t whole = static_cast<std::int64_t>(scaled);
+        const double fraction = scaled - static_cast<double>(whole);
+        return whole + (fraction >= 0.5) - (fraction <= -0.5);
+    }
     if (std::isnan(scaled)) return 0;
     if (scaled >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
     if (scaled < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
@@ -23,73 +31,119 @@ std::int64_t spectrum_key(double energy) {
 
 namespace {
 
-constexpr unsigned lane_bits = 4;
+constexpr unsigned lane_bits = 5;
 constexpr std::uint64_t lanes = 1u << lane_bits;  // assignments per block
-
-typedef double lane_doubles __attribute__((vector_size(8 * sizeof(double))));
-typedef std::int64_t lane_masks __attribute__((vector_size(8 * sizeof(std::int64_t))));
 
 // Per term, the weight in the lanes whose low counter bits select both
 // variables (0.0 elsewhere) and the higher counter bits the term also needs.
 struct BlockTerm {
-    lane_doubles low[2];
+    alignas(64) double low[lanes];
     std::uint64_t high_bits;
 };
 
 // Adding +0.0 leaves every sum unchanged: a sum starting at +0.0 never becomes
 // -0.0, so with finite weights an inactive term (x_i x_j w = +-0) can be
-// replaced by +0.0 without changing a bit.
-__attribute__((target_clones("default", "avx2"))) void evaluate_blocks(const BlockTerm* terms, std::size_t n_terms,
-                                                                        std::uint64_t n_blocks, double* energies) {
+// replaced by +0.0 without changing a bit. Lanes are independent sums.
+template <class Doubles, class Masks, std::size_t parts_per_pass>
+[[gnu::always_inline]] inline void evaluate_blocks_with(const BlockTerm* terms, std::size_t n_terms,
+                                                        std::uint64_t first_block, std::uint64_t n_blocks,
+                                                        double* energies) {
+    constexpr std::size_t width = sizeof(Doubles) / sizeof(double);
+    constexpr std::size_t lanes_per_pass = width * parts_per_pass;
     for (std::uint64_t block = 0; block < n_blocks; ++block) {
-        const std::uint64_t base = block << lane_bits;
-        lane_doubles sum0 = {}, sum1 = {};
-        for (std::size_t t = 0; t < n_terms; ++t) {
-            const BlockTerm& term = terms[t];
-            const std::int64_t active = -static_cast<std::int64_t>((base & term.high_bits) == term.high_bits);
-            sum0 += (lane_doubles)((lane_masks)term.low[0] & active);
-            sum1 += (lane_doubles)((lane_masks)term.low[1] & active);
+        const std::uint64_t base = (first_block + block) << lane_bits;
+        double* block_energies = energies + (block << lane_bits);
+        // Enough independent sums to hide the latency of each addition.
+        for (std::size_t first_lane = 0; first_lane < lanes; first_lane += lanes_per_pass) {
+            Doubles sums[parts_per_pass] = {};
+            for (std::size_t t = 0; t < n_terms; ++t) {
+                const BlockTerm& term = terms[t];
+                const Masks active =
+                    Masks{} - static_cast<std::int64_t>((base & term.high_bits) == term.high_bits);
+#pragma GCC unroll 16
+                for (std::size_t part = 0; part < parts_per_pass; ++part) {
+                    Masks weights;
+                    std::memcpy(&weights, term.low + first_lane + part * width, sizeof weights);
+                    sums[part] += (Doubles)(weights & active);
+                }
+            }
+            std::memcpy(block_energies + first_lane, sums, sizeof sums);
         }
-        std::memcpy(energies + base, &sum0, sizeof sum0);
-        std::memcpy(energies + base + 8, &sum1, sizeof sum1);
     }
 }
 
+typedef double two_doubles __attribute__((vector_size(16)));
+typedef std::int64_t two_masks __attribute__((vector_size(16)));
+typedef double four_doubles __attribute__((vector_size(32)));
+typedef std::int64_t four_masks __attribute__((vector_size(32)));
+
+void evaluate_blocks_sse2(const BlockTerm* terms, std::size_t n_terms, std::uint64_t first_block,
+                          std::uint64_t n_blocks, double* energies) {
+    evaluate_blocks_with<two_doubles, two_masks, 8>(terms, n_terms, first_block, n_blocks, energies);
+}
+
+__attribute__((target("avx2"))) void evaluate_blocks_avx2(const BlockTerm* terms, std::size_t n_terms,
+                                                           std::uint64_t first_block, std::uint64_t n_blocks,
+                                                           double* energies) {
+    evaluate_blocks_with<four_doubles, four_masks, 8>(terms, n_terms, first_block, n_blocks, energies);
+}
+
+void evaluate_blocks(const BlockTerm* terms, std::size_t n_terms, std::uint64_t first_block, std::uint64_t n_blocks,
+                     double* energies) {
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (has_avx2)
+        evaluate_blocks_avx2(terms, n_terms, first_block, n_blocks, energies);
+    else
+        evaluate_blocks_sse2(terms, n_terms, first_block, n_blocks, energies);
+}
+
 // The literal order of operations, for weights that are not finite (0 * inf is NaN).
-void evaluate_literal(const QuboTerms& terms, std::uint64_t count, double* energies) {
-    for (std::uint64_t c = 0; c < count; ++c) {
+void evaluate_literal(const QuboTerms& terms, std::uint64_t first, std::uint64_t count, double* energies) {
+    for (std::uint64_t c = first; c < first + count; ++c) {
         double energy = 0.0;
         for (const QuboTerm& term : terms) {
             const double xi = static_cast<double>((c >> term.i) & 1u);
             const double xj = static_cast<double>((c >> term.j) & 1u);
             energy = energy + xj * (xi * term.w);
         }
-        energies[c] = energy;
+        energies[c - first] = energy;
     }
 }
 
-// Sorts keys ascending: an LSD radix sort over the offsets from the minimum,
-// 11 bits a pass, only as many passes as the range needs.
+// Sorts keys ascending: an LSD radix sort of the offsets from the minimum, with
+// as few digit passes as the range needs and every histogram counted in one read.
 void sort_keys(std::vector<std::int64_t>& keys) {
     if (keys.size() < 2) return;
     const auto [min_it, max_it] = std::minmax_element(keys.begin(), keys.end());
     const std::uint64_t minimum = static_cast<std::uint64_t>(*min_it);
     const std::uint64_t range = static_cast<std::uint64_t>(*max_it) - minimum;
     if (range == 0) return;
-    std::vector<std::uint64_t> offsets(keys.size()), scratch(keys.size());
-    for (std::size_t k = 0; k < keys.size(); ++k) offsets[k] = static_cast<std::uint64_t>(keys[k]) - minimum;
-    constexpr unsigned digit_bits = 11;
-    constexpr std::size_t buckets = std::size_t{1} << digit_bits;
     const unsigned range_bits = 64 - static_cast<unsigned>(__builtin_clzll(range));
-    for (unsigned shift = 0; shift < range_bits; shift += digit_bits) {
-        std::array<std::size_t, buckets> counts{};
-        for (std::uint64_t value : offsets) ++counts[(value >> shift) & (buckets - 1)];
-        std::size_t position = 0;
-        for (std::size_t& count : counts) position += std::exchange(count, position);
-        for (std::uint64_t value : offsets) scratch[counts[(value >> shift) & (buckets - 1)]++] = value;
-        offsets.swap(scratch);
+    constexpr unsigned max_digit_bits = 12;
+    const unsigned passes = (range_bits + max_digit_bits - 1) / max_digit_bits;
+    const unsigned digit_bits = (range_bits + passes - 1) / passes;
+    const std::uint64_t digit_mask = (std::uint64_t{1} << digit_bits) - 1;
+
+    std::vector<std::uint64_t> offsets(keys.size());
+    std::vector<std::size_t> counts(std::size_t{passes} << digit_bits, 0);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const std::uint64_t offset = static_cast<std::uint64_t>(keys[k]) - minimum;
+        offsets[k] = offset;
+        for (unsigned pass = 0; pass < passes; ++pass)
+            ++counts[(std::size_t{pass} << digit_bits) + ((offset >> (pass * digit_bits)) & digit_mask)];
     }
-    for (std::size_t k = 0; k < keys.size(); ++k) keys[k] = static_cast<std::int64_t>(offsets[k] + minimum);
+    std::unique_ptr<std::uint64_t[]> scratch(new std::uint64_t[keys.size()]);
+    std::uint64_t* from = offsets.data();
+    std::uint64_t* to = scratch.get();
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        std::size_t* bucket = counts.data() + (std::size_t{pass} << digit_bits);
+        std::size_t position = 0;
+        for (std::size_t d = 0; d <= digit_mask; ++d) position += std::exchange(bucket[d], position);
+        const unsigned shift = pass * digit_bits;
+        for (std::size_t k = 0; k < keys.size(); ++k) to[bucket[(from[k] >> shift) & digit_mask]++] = from[k];
+        std::swap(from, to);
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) keys[k] = static_cast<std::int64_t>(from[k] + minimum);
 }
 
 }  // namespace
@@ -104,36 +158,40 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
     }
 
     const std::uint64_t count = std::uint64_t{1} << n_vars;
-    std::vector<double> energies(count);
-    const bool all_finite =
+    const bool blockwise =
+        count >= lanes &&
         std::all_of(terms.begin(), terms.end(), [](const QuboTerm& term) { return std::isfinite(term.w); });
-    if (all_finite && count >= lanes) {
-        std::vector<BlockTerm> block_terms(terms.size());
-        for (std::size_t t = 0; t < terms.size(); ++t) {
-            const std::uint64_t needed = (std::uint64_t{1} << terms[t].i) | (std::uint64_t{1} << terms[t].j);
-            BlockTerm& block_term = block_terms[t];
-            block_term.high_bits = needed & ~(lanes - 1);
-            for (std::uint64_t lane = 0; lane < lanes; ++lane) {
-                const bool active = (lane & needed & (lanes - 1)) == (needed & (lanes - 1));
-                block_term.low[lane / 8][lane % 8] = active ? terms[t].w : 0.0;
-            }
+    std::vector<BlockTerm> block_terms(blockwise ? terms.size() : 0);
+    for (std::size_t t = 0; t < block_terms.size(); ++t) {
+        const std::uint64_t needed = (std::uint64_t{1} << terms[t].i) | (std::uint64_t{1} << terms[t].j);
+        BlockTerm& block_term = block_terms[t];
+        block_term.high_bits = needed & ~(lanes - 1);
+        for (std::uint64_t lane = 0; lane < lanes; ++lane) {
+            const bool active = (lane & needed & (lanes - 1)) == (needed & (lanes - 1));
+            block_term.low[lane] = active ? terms[t].w : 0.0;
         }
-        evaluate_blocks(block_terms.data(), block_terms.size(), count >> lane_bits, energies.data());
-    } else {
-        evaluate_literal(terms, count, energies.data());
     }
 
+    // Energies are made a cache-sized chunk at a time and reduced at once.
+    constexpr std::uint64_t chunk = 4096;
+    double energies[chunk];
     double best = std::numeric_limits<double>::infinity();
     std::uint64_t best_counter = 0;
     std::vector<std::int64_t> keys(count);
-    for (std::uint64_t c = 0; c < count; ++c) {
-        if (best > energies[c]) {
-            best = energies[c];
-            best_counter = c;
+    for (std::uint64_t first = 0; first < count; first += chunk) {
+        const std::uint64_t size = std::min(chunk, count - first);
+        if (blockwise)
+            evaluate_blocks(block_terms.data(), block_terms.size(), first >> lane_bits, size >> lane_bits, energies);
+        else
+            evaluate_literal(terms, first, size, energies);
+        for (std::uint64_t k = 0; k < size; ++k) {
+            if (best > energies[k]) {
+                best = energies[k];
+                best_counter = first + k;
+            }
+            keys[first + k] = spectrum_key(energies[k]);
         }
-        keys[c] = spectrum_key(energies[c]);
     }
-    energies = {};
     sort_keys(keys);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 
