@@ -62,6 +62,8 @@ Ref build_module() {
     Ref top = Ref::steal(PyModule_Create(&module_definition));
     PyObject* m = top.get();
     add_function(m, functions::qubo_energy_spectrum);
+    add_function(m, functions::build_ecc_lookup_table);
+    add_function(m, functions::logical_failure_probability);
 
     Ref sim = new_submodule("sim");
     add_class<QuditSimulator>(sim.get());
@@ -73,6 +75,11 @@ Ref build_module() {
     add_submodule(m, std::move(analog));
 
     Ref ecc = new_submodule("ecc");
+    add_class<SurfaceCodePatch>(ecc.get());
+    add_function(ecc.get(), functions::build_surface_code);
+    add_class<PatchAssignment>(ecc.get());
+    add_function(ecc.get(), functions::select_patches);
+    add_function(ecc.get(), functions::remap_circuit);
     add_submodule(m, std::move(ecc));
 
     Ref cutting = new_submodule("cutting");

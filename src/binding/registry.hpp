@@ -11,6 +11,8 @@ struct SampleCoefficient;
 struct SubcircuitSampleCounts;
 struct ContinuousFieldIR;
 struct HardwareDeltaModel;
+struct SurfaceCodePatch;
+struct PatchAssignment;
 }  // namespace vesko
 
 namespace vesko::py {
@@ -20,9 +22,16 @@ template <> PyTypeObject* class_type<SampleCoefficient>();
 template <> PyTypeObject* class_type<SubcircuitSampleCounts>();
 template <> PyTypeObject* class_type<ContinuousFieldIR>();
 template <> PyTypeObject* class_type<HardwareDeltaModel>();
+template <> PyTypeObject* class_type<SurfaceCodePatch>();
+template <> PyTypeObject* class_type<PatchAssignment>();
 
 namespace functions {
 PyMethodDef* qubo_energy_spectrum();
+PyMethodDef* build_ecc_lookup_table();
+PyMethodDef* logical_failure_probability();
+PyMethodDef* build_surface_code();
+PyMethodDef* select_patches();
+PyMethodDef* remap_circuit();
 }  // namespace functions
 
 }  // namespace vesko::py

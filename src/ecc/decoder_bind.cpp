@@ -1,0 +1,80 @@
+// Python registration of the lookup decoder table and the logical failure rate.
+#include "../binding/registry.hpp"
+#include "decoder.hpp"
+
+namespace vesko {
+namespace {
+
+using StabilizerList = std::vector<std::vector<std::uint64_t>>;
+
+// Builds the list of (syndrome_bits, error_bits) tuples straight from the
+// compact table, without an intermediate array of bit vectors.
+py::Ref bind_build_ecc_lookup_table(std::uint64_t n_data, StabilizerList z_stabilizers) {
+    const DecoderTable table = build_decoder_table(n_data, z_stabilizers);
+    const std::vector<LookupEntry> entries = lookup_table_entries(table);
+    const std::size_t n_stabilizers = table.stabilizer_masks.size();
+    py::Ref result = py::Ref::steal(py::new_list(entries.size()));
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        py::Ref syndrome_bits = py::Ref::steal(py::new_list(n_stabilizers));
+        for (std::size_t k = 0; k < n_stabilizers; ++k)
+            py::list_set(syndrome_bits.get(), k, py::Converter<py::Bit>::to_py((entries[row].syndrome >> k) & 1u));
+        py::Ref error_bits = py::Ref::steal(py::new_list(n_data));
+        for (std::size_t j = 0; j < n_data; ++j)
+            py::list_set(error_bits.get(), j, py::Converter<py::Bit>::to_py((entries[row].correction >> j) & 1u));
+        py::Ref pair = py::Ref::steal(py::new_tuple(2));
+        py::tuple_set(pair.get(), 0, syndrome_bits.release());
+        py::tuple_set(pair.get(), 1, error_bits.release());
+        py::list_set(result.get(), row, pair.release());
+    }
+    return result;
+}
+
+double bind_logical_failure_probability(std::uint64_t n_data, StabilizerList z_stabilizers,
+                                        std::vector<std::uint64_t> logical_z, double physical_error_rate) {
+    return logical_failure_probability(n_data, z_stabilizers, logical_z, physical_error_rate);
+}
+
+}  // namespace
+}  // namespace vesko
+
+VESKO_FUNCTION(build_ecc_lookup_table, &vesko::bind_build_ecc_lookup_table,
+               "build_ecc_lookup_table(n_data, z_stabilizers)\n--\n\n"
+               "Minimum-weight syndrome-to-correction lookup table of a surface-code patch against X\n"
+               "errors, by exhaustive enumeration of all 2**n_data error patterns.\n\n"
+               "Ports the table construction of vesko.ecc.decoder.LookupDecoder and keeps that\n"
+               "reference's enumeration order, hence its equal-weight tie-breaking: patterns are\n"
+               "visited with data qubit 0 as the most significant counter bit, and among corrections\n"
+               "of equal weight for one syndrome the first visited wins (among weight-1 corrections the\n"
+               "higher qubit index). Bit k of a syndrome is the parity of the error on stabilizer k.\n\n"
+               "Args:\n"
+               "    n_data: number of data qubits, at most 26.\n"
+               "    z_stabilizers: Z-stabilizer supports as lists of data-qubit indices (at most 32).\n\n"
+               "Returns:\n"
+               "    A list of (syndrome_bits, error_bits) tuples in ascending syndrome value, one per\n"
+               "    realizable syndrome: syndrome_bits has one 0/1 entry per stabilizer in\n"
+               "    z_stabilizers order, error_bits one per data qubit.\n\n"
+               "Raises:\n"
+               "    SizeViolation: if n_data > 26 or there are more than 32 stabilizers.\n"
+               "    ValueError: if a stabilizer names a qubit >= n_data.\n")
+
+VESKO_FUNCTION(logical_failure_probability, &vesko::bind_logical_failure_probability,
+               "logical_failure_probability(n_data, z_stabilizers, logical_z, physical_error_rate)\n--\n\n"
+               "Exact logical X-error rate of a surface-code patch under independent per-qubit\n"
+               "bit-flip noise, decoded with the minimum-weight lookup decoder.\n\n"
+               "Brute-forces all 2**n_data error patterns, weights each by its exact binomial\n"
+               "probability (1 - p)**(n - w) * p**w, decodes its syndrome with the table of\n"
+               "build_ecc_lookup_table and sums, one pattern at a time in ascending pattern order\n"
+               "(qubit j is bit j), the probability of the patterns whose error XOR correction\n"
+               "overlaps logical_z on an odd number of qubits. Ports the enumeration loop of\n"
+               "vesko.ecc.certificate.certify_logical_qubit together with the decoder table that loop\n"
+               "builds. physical_error_rate is not range-checked.\n\n"
+               "Args:\n"
+               "    n_data: number of data qubits, at most 26.\n"
+               "    z_stabilizers: Z-stabilizer supports as lists of data-qubit indices (at most 32).\n"
+               "    logical_z: support of the logical Z operator.\n"
+               "    physical_error_rate: the per-qubit bit-flip probability p.\n\n"
+               "Returns:\n"
+               "    The logical failure probability as a float.\n\n"
+               "Raises:\n"
+               "    SizeViolation: if n_data > 26 or there are more than 32 stabilizers.\n"
+               "    ValueError: if a stabilizer or logical_z names a qubit >= n_data.\n")
