@@ -11,10 +11,10 @@ VESKO_CLASS(PatchAssignment) {
              "physical_start..physical_end is the contiguous, half-open block of physical qubits\n"
              "reserved for its surface-code patch of the given distance (distance * distance\n"
              "qubits). Instances come from select_patches and never change.")
-        .readonly<&PatchAssignment::logical_var>("logical_var", "The logical variable the patch protects.")
-        .readonly<&PatchAssignment::distance>("distance", "The patch's code distance.")
-        .readonly<&PatchAssignment::physical_start>("physical_start", "First physical qubit of the block.")
-        .readonly<&PatchAssignment::physical_end>("physical_end", "One past the last physical qubit of the block.")
+        .readonly<&PatchAssignment::logical_var>("logical_var")
+        .readonly<&PatchAssignment::distance>("distance")
+        .readonly<&PatchAssignment::physical_start>("physical_start")
+        .readonly<&PatchAssignment::physical_end>("physical_end")
         .repr<&vesko::patch_assignment_repr>();
 }
 

@@ -5,6 +5,44 @@
 using vesko::SurfaceCodePatch;
 using vesko::py::ClassBuilder;
 
+namespace vesko {
+namespace {
+
+using IntConverter = py::Converter<std::uint64_t>;
+
+// The list [first, first + step, ..., first + (count - 1) * step].
+py::Ref arithmetic_list(std::uint64_t count, std::uint64_t first, std::uint64_t step) {
+    py::Ref list = py::Ref::steal(py::new_list(count));
+    for (std::uint64_t k = 0; k < count; ++k) py::list_set(list.get(), k, IntConverter::to_py(first + k * step));
+    return list;
+}
+
+template <std::span<const std::uint64_t> (SurfaceCodePatch::*Support)(std::uint64_t) const>
+py::Ref support_lists(const SurfaceCodePatch& patch, std::uint64_t count) {
+    py::Ref list = py::Ref::steal(py::new_list(count));
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const std::span<const std::uint64_t> support = (patch.*Support)(k);
+        py::Ref qubits = py::Ref::steal(py::new_list(support.size()));
+        for (std::size_t q = 0; q < support.size(); ++q) py::list_set(qubits.get(), q, IntConverter::to_py(support[q]));
+        py::list_set(list.get(), k, qubits.release());
+    }
+    return list;
+}
+
+// Every read builds new lists from the patch's distance and support block.
+py::Ref data_qubits_of(const SurfaceCodePatch& patch) { return arithmetic_list(patch.n_data_qubits(), 0, 1); }
+py::Ref logical_x_of(const SurfaceCodePatch& patch) { return arithmetic_list(patch.distance, 0, 1); }
+py::Ref logical_z_of(const SurfaceCodePatch& patch) { return arithmetic_list(patch.distance, 0, patch.distance); }
+py::Ref x_stabilizers_of(const SurfaceCodePatch& patch) {
+    return support_lists<&SurfaceCodePatch::x_support>(patch, patch.n_x_stabilizers);
+}
+py::Ref z_stabilizers_of(const SurfaceCodePatch& patch) {
+    return support_lists<&SurfaceCodePatch::z_support>(patch, patch.n_z_stabilizers);
+}
+
+}  // namespace
+}  // namespace vesko
+
 VESKO_CLASS(SurfaceCodePatch) {
     return ClassBuilder<SurfaceCodePatch>("SurfaceCodePatch")
         .doc("One logical qubit encoded in a rotated surface code patch.\n\n"
@@ -14,14 +52,12 @@ VESKO_CLASS(SurfaceCodePatch) {
              "logical X and Z operators run along row 0 and column 0. Correctness rests on the\n"
              "package's Python test suite and is not re-derived here. Instances come from\n"
              "build_surface_code and never change.")
-        .readonly<&SurfaceCodePatch::distance>("distance", "The code distance d.")
-        .readonly<&SurfaceCodePatch::data_qubits>("data_qubits", "Data qubit indices 0 .. d*d-1, ascending.")
-        .readonly<&SurfaceCodePatch::x_stabilizers>("x_stabilizers",
-                                                    "X-type stabilizer supports (2 or 4 qubits each), in construction order.")
-        .readonly<&SurfaceCodePatch::z_stabilizers>("z_stabilizers",
-                                                    "Z-type stabilizer supports (2 or 4 qubits each), in construction order.")
-        .readonly<&SurfaceCodePatch::logical_x>("logical_x", "Support of the logical X operator: row 0.")
-        .readonly<&SurfaceCodePatch::logical_z>("logical_z", "Support of the logical Z operator: column 0.")
+        .readonly<&SurfaceCodePatch::distance>("distance")
+        .readonly<&vesko::data_qubits_of>("data_qubits")
+        .readonly<&vesko::x_stabilizers_of>("x_stabilizers")
+        .readonly<&vesko::z_stabilizers_of>("z_stabilizers")
+        .readonly<&vesko::logical_x_of>("logical_x")
+        .readonly<&vesko::logical_z_of>("logical_z")
         .repr<&vesko::surface_code_patch_repr>();
 }
 
