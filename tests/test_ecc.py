@@ -270,6 +270,8 @@ def test_distance_three_values_and_quadratic_growth():
 
 def test_distance_four_matches_reference():
     patch = ecc.build_surface_code(4)
+    table = vesko_core.build_ecc_lookup_table(16, patch.z_stabilizers)
+    assert table == ref.build_ecc_lookup_table(16, patch.z_stabilizers)
     got = vesko_core.logical_failure_probability(16, patch.z_stabilizers, patch.logical_z, 0.07)
     assert got.hex() == ref.logical_failure_probability(16, patch.z_stabilizers, patch.logical_z, 0.07).hex()
 

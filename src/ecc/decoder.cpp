@@ -19,9 +19,20 @@ namespace {
 // Data qubit j of the counter l is bit (n - 1 - j): the reference enumerates
 // patterns with qubit 0 as the most significant counter bit.
 std::uint32_t reverse_bits(std::uint32_t value, unsigned n_bits) {
-    std::uint32_t reversed = 0;
-    for (unsigned bit = 0; bit < n_bits; ++bit) reversed |= ((value >> bit) & 1u) << (n_bits - 1 - bit);
-    return reversed;
+    if (n_bits == 0) return 0;
+    value = ((value >> 1) & 0x55555555u) | ((value & 0x55555555u) << 1);
+    value = ((value >> 2) & 0x33333333u) | ((value & 0x33333333u) << 2);
+    value = ((value >> 4) & 0x0F0F0F0Fu) | ((value & 0x0F0F0F0Fu) << 4);
+    value = ((value >> 8) & 0x00FF00FFu) | ((value & 0x00FF00FFu) << 8);
+    value = (value >> 16) | (value << 16);
+    return value >> (32 - n_bits);
+}
+
+// The next larger counter with the same number of set bits (Gosper's step).
+std::uint64_t next_combination(std::uint64_t counter) {
+    const std::uint64_t lowest = counter & (~counter + 1);
+    const std::uint64_t ripple = counter + lowest;
+    return (((ripple ^ counter) >> 2) >> __builtin_ctzll(counter)) | ripple;
 }
 
 unsigned bit_count(std::uint64_t value) { return static_cast<unsigned>(__builtin_popcountll(value)); }
@@ -109,19 +120,36 @@ DecoderTable build_decoder_table(std::uint64_t n_data, const std::vector<std::ve
     const std::uint64_t low_mask = (std::uint64_t{1} << low_bits) - 1;
     const std::uint64_t n_patterns = std::uint64_t{1} << n;
 
+    // Counters of each weight in ascending order, taken in batches whose slots are
+    // prefetched first: a large table is reached at random, and the batch keeps
+    // many of those reads in flight while the visiting order stays the same.
+    constexpr std::size_t batch_size = 64;
+    std::array<std::uint32_t, batch_size> batch_counters;
+    std::array<std::uint32_t, batch_size> batch_slots;
     std::size_t filled = 0;
     for (unsigned weight = 0; weight <= n && filled < n_slots; ++weight) {
-        // Counters of this weight in ascending order (Gosper's next-combination step).
-        for (std::uint64_t counter = (std::uint64_t{1} << weight) - 1; counter < n_patterns;) {
-            const std::uint32_t slot = low[counter & low_mask] ^ high[counter >> low_bits];
-            if (table.corrections[slot] == empty_slot) {
-                table.corrections[slot] = reverse_bits(static_cast<std::uint32_t>(counter), n);
+        std::uint64_t counter = (std::uint64_t{1} << weight) - 1;
+        bool more = true;
+        while (more && filled < n_slots) {
+            std::size_t in_batch = 0;
+            while (in_batch < batch_size && more) {
+                const std::uint32_t slot = low[counter & low_mask] ^ high[counter >> low_bits];
+                __builtin_prefetch(table.corrections.data() + slot);
+                batch_counters[in_batch] = static_cast<std::uint32_t>(counter);
+                batch_slots[in_batch++] = slot;
+                if (counter == 0) {
+                    more = false;
+                } else {
+                    counter = next_combination(counter);
+                    more = counter < n_patterns;
+                }
+            }
+            for (std::size_t k = 0; k < in_batch; ++k) {
+                std::uint32_t& stored = table.corrections[batch_slots[k]];
+                if (stored != empty_slot) continue;
+                stored = reverse_bits(batch_counters[k], n);
                 if (++filled == n_slots) break;
             }
-            if (counter == 0) break;
-            const std::uint64_t lowest = counter & (~counter + 1);
-            const std::uint64_t ripple = counter + lowest;
-            counter = (((ripple ^ counter) >> 2) >> __builtin_ctzll(counter)) | ripple;
         }
     }
     if (filled != n_slots) throw InternalFault("decoder table left a realizable syndrome without a correction");
