@@ -61,9 +61,14 @@ PyModuleDef module_definition = {
 Ref build_module() {
     Ref top = Ref::steal(PyModule_Create(&module_definition));
     PyObject* m = top.get();
+    add_function(m, functions::exact_ising_norm);
     add_function(m, functions::qubo_energy_spectrum);
 
     Ref sim = new_submodule("sim");
+    add_class<IsingSimulator>(sim.get());
+    add_class<LogicalGraph>(sim.get());
+    add_class<Variable>(sim.get());
+    add_class<Interaction>(sim.get());
     add_class<QuditSimulator>(sim.get());
     add_submodule(m, std::move(sim));
 

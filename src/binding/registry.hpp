@@ -11,6 +11,10 @@ struct SampleCoefficient;
 struct SubcircuitSampleCounts;
 struct ContinuousFieldIR;
 struct HardwareDeltaModel;
+struct Variable;
+struct Interaction;
+struct LogicalGraph;
+struct IsingSimulator;
 }  // namespace vesko
 
 namespace vesko::py {
@@ -20,9 +24,14 @@ template <> PyTypeObject* class_type<SampleCoefficient>();
 template <> PyTypeObject* class_type<SubcircuitSampleCounts>();
 template <> PyTypeObject* class_type<ContinuousFieldIR>();
 template <> PyTypeObject* class_type<HardwareDeltaModel>();
+template <> PyTypeObject* class_type<Variable>();
+template <> PyTypeObject* class_type<Interaction>();
+template <> PyTypeObject* class_type<LogicalGraph>();
+template <> PyTypeObject* class_type<IsingSimulator>();
 
 namespace functions {
 PyMethodDef* qubo_energy_spectrum();
+PyMethodDef* exact_ising_norm();
 }  // namespace functions
 
 }  // namespace vesko::py
