@@ -61,8 +61,12 @@ PyModuleDef module_definition = {
 Ref build_module() {
     Ref top = Ref::steal(PyModule_Create(&module_definition));
     PyObject* m = top.get();
+    add_class<StackelbergSolver>(m);
+    add_class<EquilibriumScore>(m);
+    add_function(m, functions::qubo_criticality);
     add_function(m, functions::exact_ising_norm);
     add_function(m, functions::qubo_energy_spectrum);
+    add_function(m, functions::simulate_qubo_runs);
 
     Ref sim = new_submodule("sim");
     add_class<IsingSimulator>(sim.get());

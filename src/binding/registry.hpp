@@ -11,6 +11,8 @@ struct SampleCoefficient;
 struct SubcircuitSampleCounts;
 struct ContinuousFieldIR;
 struct HardwareDeltaModel;
+struct StackelbergSolver;
+struct EquilibriumScore;
 struct Variable;
 struct Interaction;
 struct LogicalGraph;
@@ -24,6 +26,8 @@ template <> PyTypeObject* class_type<SampleCoefficient>();
 template <> PyTypeObject* class_type<SubcircuitSampleCounts>();
 template <> PyTypeObject* class_type<ContinuousFieldIR>();
 template <> PyTypeObject* class_type<HardwareDeltaModel>();
+template <> PyTypeObject* class_type<StackelbergSolver>();
+template <> PyTypeObject* class_type<EquilibriumScore>();
 template <> PyTypeObject* class_type<Variable>();
 template <> PyTypeObject* class_type<Interaction>();
 template <> PyTypeObject* class_type<LogicalGraph>();
@@ -31,7 +35,9 @@ template <> PyTypeObject* class_type<IsingSimulator>();
 
 namespace functions {
 PyMethodDef* qubo_energy_spectrum();
+PyMethodDef* qubo_criticality();
 PyMethodDef* exact_ising_norm();
+PyMethodDef* simulate_qubo_runs();
 }  // namespace functions
 
 }  // namespace vesko::py
