@@ -17,43 +17,40 @@ namespace {
 constexpr std::size_t runs_per_block = 8;
 
 typedef double two_doubles __attribute__((vector_size(16)));
-typedef std::uint8_t two_bytes __attribute__((vector_size(2)));
 typedef double four_doubles __attribute__((vector_size(32)));
-typedef std::uint8_t four_bytes __attribute__((vector_size(4)));
 
-// energies[r] for the runs of one block; `columns` holds variable v of run r at
-// v * runs_per_block + r. Lanes are independent sums starting at -0.0.
-template <class Doubles, class Bytes>
+// energies[r] for the runs of one block; `columns` holds variable v of run r,
+// as a double, at v * runs_per_block + r. Lanes are independent sums from -0.0.
+template <class Doubles>
 [[gnu::always_inline]] inline void evaluate_block_with(const QuboTerm* terms, std::size_t n_terms,
-                                                       const std::uint8_t* columns, double* energies) {
+                                                       const double* columns, double* energies) {
     constexpr std::size_t width = sizeof(Doubles) / sizeof(double);
     constexpr std::size_t parts = runs_per_block / width;
     Doubles sums[parts];
     for (Doubles& sum : sums) sum = -Doubles{};  // every lane -0.0
     for (std::size_t t = 0; t < n_terms; ++t) {
-        const std::uint8_t* xi_bytes = columns + terms[t].i * runs_per_block;
-        const std::uint8_t* xj_bytes = columns + terms[t].j * runs_per_block;
-        const Doubles w = Doubles{} + terms[t].w;
+        const double* xi_lanes = columns + terms[t].i * runs_per_block;
+        const double* xj_lanes = columns + terms[t].j * runs_per_block;
+        Doubles w;  // every lane w, bit for bit (w + zero vector would turn -0.0 into +0.0)
+        for (std::size_t k = 0; k < width; ++k) w[k] = terms[t].w;
 #pragma GCC unroll 8
         for (std::size_t part = 0; part < parts; ++part) {
-            Bytes bi, bj;
-            std::memcpy(&bi, xi_bytes + part * width, sizeof bi);
-            std::memcpy(&bj, xj_bytes + part * width, sizeof bj);
-            const Doubles xi = __builtin_convertvector(bi, Doubles);
-            const Doubles xj = __builtin_convertvector(bj, Doubles);
+            Doubles xi, xj;
+            std::memcpy(&xi, xi_lanes + part * width, sizeof xi);
+            std::memcpy(&xj, xj_lanes + part * width, sizeof xj);
             sums[part] = sums[part] + xj * (xi * w);
         }
     }
     std::memcpy(energies, sums, sizeof sums);
 }
 
-void evaluate_block_sse2(const QuboTerm* terms, std::size_t n_terms, const std::uint8_t* columns, double* energies) {
-    evaluate_block_with<two_doubles, two_bytes>(terms, n_terms, columns, energies);
+void evaluate_block_sse2(const QuboTerm* terms, std::size_t n_terms, const double* columns, double* energies) {
+    evaluate_block_with<two_doubles>(terms, n_terms, columns, energies);
 }
 
 __attribute__((target("avx2"))) void evaluate_block_avx2(const QuboTerm* terms, std::size_t n_terms,
-                                                          const std::uint8_t* columns, double* energies) {
-    evaluate_block_with<four_doubles, four_bytes>(terms, n_terms, columns, energies);
+                                                          const double* columns, double* energies) {
+    evaluate_block_with<four_doubles>(terms, n_terms, columns, energies);
 }
 
 // The first index at or above n in term order (i before j) is the fault every
@@ -99,7 +96,7 @@ QuboRuns simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8
         const std::size_t first = block * runs_per_block;
         const std::size_t count = std::min<std::size_t>(runs_per_block, n_runs - first);
         // Missing runs of the last block are zero columns whose sums are dropped.
-        std::vector<std::uint8_t> columns(n * runs_per_block, 0);
+        std::vector<double> columns(n * runs_per_block, 0.0);
         for (std::size_t r = 0; r < count; ++r) {
             const std::uint8_t* row = result.assignments.data() + (first + r) * n;
             for (std::size_t v = 0; v < n; ++v) columns[v * runs_per_block + r] = row[v];
