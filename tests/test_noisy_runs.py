@@ -42,13 +42,15 @@ def compare_with_reference(qubo, base_bits, n_runs, noise_level, seed):
     assert same_floats(got[1], want[1])
 
 
-@pytest.mark.parametrize("n_vars, n_runs", [(1, 3), (4, 9), (7, 17), (30, 40), (64, 260)])
-def test_matches_reference(rng, n_vars, n_runs):
+# The last two sizes are large enough to be evaluated on the pool.
+@pytest.mark.parametrize("n_vars, n_runs, n_terms", [(1, 3, 5), (4, 9, 30), (7, 17, 80), (30, 40, 60),
+                                                     (64, 260, 80), (20, 1100, 40)])
+def test_matches_reference(rng, n_vars, n_runs, n_terms):
     for _ in range(3):
         bits = [rng.choice([0, 1, 1, 0, 2, 255, 7]) for _ in range(n_vars)]
         special = rng.choice([0.0, 0.02])
         qubo = [((rng.randrange(n_vars), rng.randrange(n_vars)), random_weight(rng, special))
-                for _ in range(rng.randrange(0, 80))]
+                for _ in range(rng.randrange(n_terms // 2, n_terms))]
         compare_with_reference(qubo, bits, n_runs, rng.choice([0.1, 0.5, 0.9]), rng.getrandbits(64))
 
 
@@ -115,7 +117,7 @@ def test_argument_errors(args, error, message):
     ],
 )
 def test_term_out_of_range_is_an_internal_fault(qubo, base_bits, message):
-    for n_runs in (1, 5000):  # evaluated serially and on the pool
+    for n_runs in (1, 20000):  # evaluated serially and on the pool
         with pytest.raises(InternalError) as caught:
             runs(qubo, base_bits, n_runs, 0.5, 3)
         assert caught.value.args == (message,)
