@@ -25,7 +25,7 @@ import numpy as np
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests"))
 
 import reference_ising  # noqa: E402
-import reference_qubo  # noqa: E402
+import reference_runs  # noqa: E402
 import vesko_core  # noqa: E402
 from vesko_core import sim  # noqa: E402
 
@@ -171,7 +171,7 @@ def main():
     expected = vesko_core.simulate_qubo_runs(*args)
     assert numpy_simulate_qubo_runs(*args) == expected
     with_numpy = best_of(lambda: numpy_simulate_qubo_runs(*args), 5)
-    python = best_of(lambda: reference_qubo.simulate_qubo_runs(*args), 1)
+    python = best_of(lambda: reference_runs.simulate_qubo_runs(*args), 1)
     report("simulate_qubo_runs, 1,000 runs x 200 variables, 2,000 terms (all cores)", native,
            [("vesko_core, 1 core", one_core_runs_time()), ("numpy", with_numpy), ("pure Python", python)], 5)
 

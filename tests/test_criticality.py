@@ -4,7 +4,7 @@ import math
 
 import pytest
 
-import reference_qubo as ref
+import reference_runs as ref
 import vesko_core
 from helpers import InternalError, float_bits, random_weight
 

@@ -11,7 +11,7 @@ from pathlib import Path
 
 import pytest
 
-import reference_qubo as ref
+import reference_runs as ref
 import vesko_core
 from helpers import InternalError, float_bits, random_weight, same_floats
 
