@@ -379,13 +379,11 @@ public:
     explicit SharedBorrow(PyObject* self) : header_(reinterpret_cast<InstanceHeader*>(self)) {
         acquire_shared(header_);
     }
-    // Movable so that a Borrowed<T> argument can travel in the converted-argument tuple.
     SharedBorrow(SharedBorrow&& other) noexcept : header_(std::exchange(other.header_, nullptr)) {}
+    SharedBorrow& operator=(SharedBorrow&&) = delete;
     ~SharedBorrow() {
         if (header_) --header_->borrow;
     }
-    SharedBorrow(const SharedBorrow&) = delete;
-    SharedBorrow& operator=(const SharedBorrow&) = delete;
 
 private:
     InstanceHeader* header_;

@@ -1,7 +1,7 @@
 // Exhaustive QUBO and Ising kernels: the QUBO spectrum, the exact Ising error
-// norm and the exact solver of a logical graph. Assignments are evaluated 32 at
-// a time, each lane keeping its own sum in term order, so the bits equal a
-// one-by-one loop.
+// norm and the exact solver of a logical graph. Assignments are evaluated in
+// blocks of 32 or 64, each lane keeping its own sum in term order, so the bits
+// equal a one-by-one loop.
 #include "ising_backend.hpp"
 
 #include <algorithm>
@@ -12,12 +12,15 @@
 #include <memory>
 #include <utility>
 
+#include <immintrin.h>
+
 #include "../errors.hpp"
 #include "logical_graph.hpp"
 
 namespace vesko {
 
-std::int64_t spectrum_key(double energy) {
+namespace {
+inline std::int64_t spectrum_key_inline(double energy) {
     const double scaled = energy * 1e9;
     // Below 2^52 in magnitude a double may have a fraction: truncate and round
     // half away from zero by hand (x - trunc(x) is exact). Above, it is whole.
@@ -31,6 +34,9 @@ std::int64_t spectrum_key(double energy) {
     if (scaled < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(scaled);
 }
+}  // namespace
+
+std::int64_t spectrum_key(double energy) { return spectrum_key_inline(energy); }
 
 namespace {
 
@@ -42,6 +48,11 @@ constexpr std::uint64_t lanes = 1u << lane_bits;  // assignments per block
 struct BlockTerm {
     alignas(64) double low[lanes];
     std::uint64_t high_bits;
+    // For 64-lane blocks: the weight, and bit l set when lane l's low six
+    // counter bits select both variables.
+    double weight;
+    std::uint64_t needed;
+    std::uint64_t lane_pattern;
 };
 
 // Adding +0.0 leaves every sum unchanged: a sum starting at +0.0 never becomes
@@ -91,10 +102,38 @@ __attribute__((target("avx2"))) void evaluate_blocks_avx2(const BlockTerm* terms
     evaluate_blocks_with<four_doubles, four_masks, 8>(terms, n_terms, first_block, n_blocks, energies);
 }
 
+// 64 lanes in eight registers; a masked addition leaves inactive lanes as
+// they are, which equals adding +0.0. Handles pairs of 32-lane blocks.
+__attribute__((target("avx512f"))) void evaluate_blocks_avx512(const BlockTerm* terms, std::size_t n_terms,
+                                                               std::uint64_t first_block, std::uint64_t n_blocks,
+                                                               double* energies) {
+    for (std::uint64_t pair = 0; pair < n_blocks / 2; ++pair) {
+        const std::uint64_t base = (first_block + 2 * pair) << lane_bits;
+        __m512d sums[8];
+#pragma GCC unroll 8
+        for (int part = 0; part < 8; ++part) sums[part] = _mm512_setzero_pd();
+        for (std::size_t t = 0; t < n_terms; ++t) {
+            const BlockTerm& term = terms[t];
+            const std::uint64_t high = term.needed & ~std::uint64_t{63};
+            const std::uint64_t pattern = term.lane_pattern & (std::uint64_t{0} - ((base & high) == high));
+            const __m512d weight = _mm512_set1_pd(term.weight);
+#pragma GCC unroll 8
+            for (int part = 0; part < 8; ++part)
+                sums[part] = _mm512_mask_add_pd(sums[part], static_cast<__mmask8>(pattern >> (8 * part)), sums[part],
+                                                weight);
+        }
+#pragma GCC unroll 8
+        for (int part = 0; part < 8; ++part) _mm512_storeu_pd(energies + pair * 64 + part * 8, sums[part]);
+    }
+}
+
 void evaluate_blocks(const BlockTerm* terms, std::size_t n_terms, std::uint64_t first_block, std::uint64_t n_blocks,
                      double* energies) {
+    static const bool has_avx512 = __builtin_cpu_supports("avx512f");
     static const bool has_avx2 = __builtin_cpu_supports("avx2");
-    if (has_avx2)
+    if (has_avx512 && n_blocks % 2 == 0 && first_block % 2 == 0)
+        evaluate_blocks_avx512(terms, n_terms, first_block, n_blocks, energies);
+    else if (has_avx2)
         evaluate_blocks_avx2(terms, n_terms, first_block, n_blocks, energies);
     else
         evaluate_blocks_sse2(terms, n_terms, first_block, n_blocks, energies);
@@ -113,40 +152,41 @@ void evaluate_literal(const QuboTerms& terms, std::uint64_t first, std::uint64_t
     }
 }
 
-// Sorts keys ascending: an LSD radix sort of the offsets from the minimum, with
-// as few digit passes as the range needs and every histogram counted in one read.
-void sort_keys(std::vector<std::int64_t>& keys) {
-    if (keys.size() < 2) return;
-    const auto [min_it, max_it] = std::minmax_element(keys.begin(), keys.end());
-    const std::uint64_t minimum = static_cast<std::uint64_t>(*min_it);
-    const std::uint64_t range = static_cast<std::uint64_t>(*max_it) - minimum;
-    if (range == 0) return;
-    const unsigned range_bits = 64 - static_cast<unsigned>(__builtin_clzll(range));
-    constexpr unsigned max_digit_bits = 12;
-    const unsigned passes = (range_bits + max_digit_bits - 1) / max_digit_bits;
-    const unsigned digit_bits = (range_bits + passes - 1) / passes;
-    const std::uint64_t digit_mask = (std::uint64_t{1} << digit_bits) - 1;
-
-    std::vector<std::uint64_t> offsets(keys.size());
-    std::vector<std::size_t> counts(std::size_t{passes} << digit_bits, 0);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const std::uint64_t offset = static_cast<std::uint64_t>(keys[k]) - minimum;
-        offsets[k] = offset;
-        for (unsigned pass = 0; pass < passes; ++pass)
-            ++counts[(std::size_t{pass} << digit_bits) + ((offset >> (pass * digit_bits)) & digit_mask)];
+// The ascending distinct levels of the keys (keys[k] + offset_base, offsets
+// stored unsigned): an LSD radix sort with as few digit passes as the range
+// needs, then one deduplicating pass that writes the levels.
+std::vector<double> sorted_levels(std::vector<std::uint64_t>& offsets, std::uint64_t range, std::int64_t minimum) {
+    const std::size_t size = offsets.size();
+    if (range > 0) {
+        const unsigned range_bits = 64 - static_cast<unsigned>(__builtin_clzll(range));
+        constexpr unsigned max_digit_bits = 13;
+        const unsigned passes = (range_bits + max_digit_bits - 1) / max_digit_bits;
+        const unsigned digit_bits = (range_bits + passes - 1) / passes;
+        const std::uint64_t digit_mask = (std::uint64_t{1} << digit_bits) - 1;
+        std::vector<std::uint32_t> counts(std::size_t{passes} << digit_bits, 0);
+        for (std::uint64_t offset : offsets)
+            for (unsigned pass = 0; pass < passes; ++pass)
+                ++counts[(std::size_t{pass} << digit_bits) + ((offset >> (pass * digit_bits)) & digit_mask)];
+        std::unique_ptr<std::uint64_t[]> scratch(new std::uint64_t[size]);
+        std::uint64_t* from = offsets.data();
+        std::uint64_t* to = scratch.get();
+        for (unsigned pass = 0; pass < passes; ++pass) {
+            std::uint32_t* bucket = counts.data() + (std::size_t{pass} << digit_bits);
+            std::uint32_t position = 0;
+            for (std::size_t d = 0; d <= digit_mask; ++d) position += std::exchange(bucket[d], position);
+            const unsigned shift = pass * digit_bits;
+            for (std::size_t k = 0; k < size; ++k) to[bucket[(from[k] >> shift) & digit_mask]++] = from[k];
+            std::swap(from, to);
+        }
+        if (from != offsets.data()) std::copy(from, from + size, offsets.data());
     }
-    std::unique_ptr<std::uint64_t[]> scratch(new std::uint64_t[keys.size()]);
-    std::uint64_t* from = offsets.data();
-    std::uint64_t* to = scratch.get();
-    for (unsigned pass = 0; pass < passes; ++pass) {
-        std::size_t* bucket = counts.data() + (std::size_t{pass} << digit_bits);
-        std::size_t position = 0;
-        for (std::size_t d = 0; d <= digit_mask; ++d) position += std::exchange(bucket[d], position);
-        const unsigned shift = pass * digit_bits;
-        for (std::size_t k = 0; k < keys.size(); ++k) to[bucket[(from[k] >> shift) & digit_mask]++] = from[k];
-        std::swap(from, to);
+    std::vector<double> levels;
+    levels.reserve(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        if (k > 0 && offsets[k] == offsets[k - 1]) continue;
+        levels.push_back(static_cast<double>(static_cast<std::int64_t>(offsets[k] + static_cast<std::uint64_t>(minimum))) / 1e9);
     }
-    for (std::size_t k = 0; k < keys.size(); ++k) keys[k] = static_cast<std::int64_t>(from[k] + minimum);
+    return levels;
 }
 
 // ---------------------------------------------------------------------------
@@ -276,6 +316,11 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
         const std::uint64_t needed = (std::uint64_t{1} << terms[t].i) | (std::uint64_t{1} << terms[t].j);
         BlockTerm& block_term = block_terms[t];
         block_term.high_bits = needed & ~(lanes - 1);
+        block_term.weight = terms[t].w;
+        block_term.needed = needed;
+        block_term.lane_pattern = 0;
+        for (std::uint64_t lane = 0; lane < 64; ++lane)
+            if ((lane & needed & 63) == (needed & 63)) block_term.lane_pattern |= std::uint64_t{1} << lane;
         for (std::uint64_t lane = 0; lane < lanes; ++lane) {
             const bool active = (lane & needed & (lanes - 1)) == (needed & (lanes - 1));
             block_term.low[lane] = active ? terms[t].w : 0.0;
@@ -287,7 +332,9 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
     double energies[chunk];
     double best = std::numeric_limits<double>::infinity();
     std::uint64_t best_counter = 0;
-    std::vector<std::int64_t> keys(count);
+    std::vector<std::uint64_t> keys(count);  // the keys' bits, offsets from the minimum once known
+    std::int64_t min_key = std::numeric_limits<std::int64_t>::max();
+    std::int64_t max_key = std::numeric_limits<std::int64_t>::min();
     for (std::uint64_t first = 0; first < count; first += chunk) {
         const std::uint64_t size = std::min(chunk, count - first);
         if (blockwise)
@@ -299,18 +346,19 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
                 best = energies[k];
                 best_counter = first + k;
             }
-            keys[first + k] = spectrum_key(energies[k]);
+            const std::int64_t key = spectrum_key_inline(energies[k]);
+            min_key = std::min(min_key, key);
+            max_key = std::max(max_key, key);
+            keys[first + k] = static_cast<std::uint64_t>(key);
         }
     }
-    sort_keys(keys);
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (std::uint64_t& key : keys) key -= static_cast<std::uint64_t>(min_key);
 
     QuboSpectrum result;
     result.best_assignment.resize(n_vars);
     for (std::uint64_t k = 0; k < n_vars; ++k) result.best_assignment[k] = (best_counter >> k) & 1u;
     result.best_energy = best;
-    result.levels.reserve(keys.size());
-    for (std::int64_t key : keys) result.levels.push_back(static_cast<double>(key) / 1e9);
+    result.levels = sorted_levels(keys, static_cast<std::uint64_t>(max_key) - static_cast<std::uint64_t>(min_key), min_key);
     return result;
 }
 
