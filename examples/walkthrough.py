@@ -7,30 +7,78 @@ qubo = [((0, 0), -1.0), ((1, 1), -1.0), ((2, 2), -1.0), ((0, 1), 2.0), ((1, 2), 
 best, energy, levels = vesko_core.qubo_energy_spectrum(qubo, 3)
 print(f"exact optimum {best} with energy {energy}; energy levels {levels}")
 
+# ---------------------------------------------------------------------------
+# The co-design loop: tune the chain strength of an encoding against noisy runs.
+#
+# Problem: pick exactly one of four facilities (a one-hot "chain" over x0..x3)
+# with opening costs, plus a pairwise saving that favours x2 with the helper x4.
+# The one-hot constraint is the penalty A * (x0 + x1 + x2 + x3 - 1)^2, A being the
+# chain strength the Stackelberg solver tunes. In this toy device a stronger chain
+# is read out with fewer flips: noise = 0.12 / (1 + 2A).
+costs = [1.0, 0.6, 0.9, 1.3]
+N_VARS = 5
+
+
+def encode(chain_strength):
+    terms = [((k, k), c - chain_strength) for k, c in enumerate(costs)]  # A(x^2 - 2x) = -A x
+    terms += [((a, b), 2.0 * chain_strength) for a in range(4) for b in range(a + 1, 4)]
+    terms += [((2, 4), -1.2), ((4, 4), 0.5)]
+    return terms
+
+
+solver = vesko_core.StackelbergSolver(target_kappa=0.6, max_iterations=8, learning_rate=0.8)
+history = {"confidences": [], "best": [], "second": [], "breaks": []}
+strength = 0.3
+print("\nco-design loop (400 noisy runs per iteration)")
+print(" it  strength  noise   optimum          E_best  E_second  reached  broken -> next     score")
+for iteration in range(solver.max_iterations):
+    qubo = encode(strength)
+    best, best_energy, levels = vesko_core.qubo_energy_spectrum(qubo, N_VARS)
+    second = levels[1] if len(levels) > 1 else levels[0]
+    noise = 0.12 / (1.0 + 2.0 * strength)
+    assignments, energies = vesko_core.simulate_qubo_runs(qubo, best, 400, noise, seed=iteration)
+    reached = sum(abs(e - best_energy) < 1e-9 for e in energies) / len(energies)
+    broken = sum(sum(a[:4]) != 1 for a in assignments) / len(assignments)
+    history["confidences"].append(reached)
+    history["best"].append(best_energy)
+    history["second"].append(second)
+    history["breaks"].append(broken)
+    next_strength, score = solver.solve(
+        history["confidences"], history["best"], history["second"], history["breaks"], strength
+    )
+    print(f" {iteration:2d}  {strength:8.4f}  {noise:.4f}  {str(best):15s} {best_energy:7.4f}  {second:8.4f}"
+          f"  {reached:7.2%}  {broken:6.2%} -> {next_strength:7.4f}  {score!r}")
+    if next_strength == strength:
+        print(f"     converged: best kappa {score.kappa:.4f} reached the target {solver.target_kappa}")
+        break
+    strength = next_strength
+
+ranking = vesko_core.qubo_criticality(encode(strength), N_VARS)
+print("criticality ranking (variable, sum of |w|):", [(k, round(w, 4)) for k, w in ranking])
+print("protect first:", [k for k, _ in ranking[:2]])
+
+# The same trade-off as a named-variable Ising model, solved exhaustively.
+from vesko_core import sim  # noqa: E402
+
+graph = sim.LogicalGraph(
+    [sim.Variable(name, "spin") for name in ("site_a", "site_b", "helper")],
+    [sim.Interaction("site_a", "site_b", 1.0), sim.Interaction("site_b", "helper", -0.8),
+     sim.Interaction("helper", "helper", 0.3)],
+)
+print("exact Ising ground state:", dict(zip([v.name for v in graph.variables],
+                                            sim.IsingSimulator().solve_exact(graph))))
+# How far a calibration error of 5% on every coupling can move any energy.
+errors = [((0, 1), 0.05 * 1.0), ((1, 2), 0.05 * -0.8)]
+print("worst-case energy shift of a 5% coupling error:", vesko_core.exact_ising_norm([(2, 0.015)], errors, 3))
+
 # Protect the most critical variables with surface-code patches within a qubit budget.
 from vesko_core import ecc  # noqa: E402
 
-
-def rank_by_criticality(terms, n_vars):
-    """Stand-in for vesko_core.qubo_criticality: sum of |w| over the terms touching each
-    variable (a linear term once), largest first, ties in ascending index order."""
-    weight = [0.0] * n_vars
-    for (i, j), w in terms:
-        if i < n_vars and j < n_vars:
-            weight[i] += abs(w)
-            if i != j:
-                weight[j] += abs(w)
-    return sorted(enumerate(weight), key=lambda entry: -entry[1])
-
-
-ranked = rank_by_criticality(qubo, 3)
-assignments = ecc.select_patches(ranked, physical_qubit_budget=20, distance=3)
-print(f"criticality ranking {ranked}")
+assignments = ecc.select_patches(ranking, physical_qubit_budget=20, distance=3)
 for assignment in assignments:
     print(f"  {assignment}")
-# Protected variables now address their patch's first physical qubit; variable 2 did not
-# fit in the budget and keeps its index.
-print("gates on physical qubits:", ecc.remap_circuit([("cx", [0, 1]), ("cx", [1, 2])], assignments))
+# Gates on protected variables now address their patch's first physical qubit.
+print("gates on physical qubits:", ecc.remap_circuit([("h", [2]), ("cx", [2, 1])], assignments))
 
 # The logical failure rate of the chosen patch, exact over all its error patterns.
 patch = ecc.build_surface_code(assignments[0].distance)

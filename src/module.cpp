@@ -61,11 +61,20 @@ PyModuleDef module_definition = {
 Ref build_module() {
     Ref top = Ref::steal(PyModule_Create(&module_definition));
     PyObject* m = top.get();
+    add_class<StackelbergSolver>(m);
+    add_class<EquilibriumScore>(m);
+    add_function(m, functions::qubo_criticality);
+    add_function(m, functions::exact_ising_norm);
     add_function(m, functions::qubo_energy_spectrum);
+    add_function(m, functions::simulate_qubo_runs);
     add_function(m, functions::build_ecc_lookup_table);
     add_function(m, functions::logical_failure_probability);
 
     Ref sim = new_submodule("sim");
+    add_class<IsingSimulator>(sim.get());
+    add_class<LogicalGraph>(sim.get());
+    add_class<Variable>(sim.get());
+    add_class<Interaction>(sim.get());
     add_class<QuditSimulator>(sim.get());
     add_submodule(m, std::move(sim));
 

@@ -1,9 +1,15 @@
 from collections.abc import Sequence
+from typing import final
 
 from . import analog as analog, cutting as cutting, ecc as ecc, sim as sim
 
 __all__ = [
+    "StackelbergSolver",
+    "EquilibriumScore",
+    "qubo_criticality",
+    "exact_ising_norm",
     "qubo_energy_spectrum",
+    "simulate_qubo_runs",
     "build_ecc_lookup_table",
     "logical_failure_probability",
     "sim",
@@ -12,11 +18,71 @@ __all__ = [
     "cutting",
 ]
 
+@final
+class StackelbergSolver:
+    """Chain-strength step of the Stackelberg co-design loop."""
+
+    def __new__(cls, target_kappa: float, max_iterations: int, learning_rate: float) -> StackelbergSolver: ...
+    @property
+    def target_kappa(self) -> float:
+        """Convergence target for κ."""
+    @property
+    def max_iterations(self) -> int:
+        """Maximum number of iterations before stopping."""
+    @property
+    def learning_rate(self) -> float:
+        """Base multiplicative step size for chain-strength adjustment."""
+    def solve(
+        self,
+        confidences: Sequence[float],
+        best_energies: Sequence[float],
+        second_best_energies: Sequence[float],
+        chain_break_fractions: Sequence[float],
+        current_chain_strength: float,
+    ) -> tuple[float, EquilibriumScore]:
+        """Scores every iteration of the history and recommends the next chain strength."""
+
+@final
+class EquilibriumScore:
+    """Equilibrium score for a single Stackelberg iteration."""
+
+    @property
+    def kappa(self) -> float:
+        """Calibration margin κ ∈ [0.0, 1.0]. Higher is more trustworthy."""
+    @property
+    def confidence(self) -> float:
+        """Raw confidence from the validator."""
+    @property
+    def energy_gap(self) -> float:
+        """Absolute energy gap between best and second-best solution."""
+    @property
+    def kappa_std(self) -> float:
+        """Standard deviation of κ across all scored iterations (0.0 if < 2)."""
+    @property
+    def iterations(self) -> int:
+        """Number of solver iterations taken to reach this score."""
+
+def qubo_criticality(qubo: Sequence[tuple[tuple[int, int], float]], n_vars: int) -> list[tuple[int, float]]:
+    """Ranks the variables of a QUBO by how much weight rests on them."""
+
+def exact_ising_norm(
+    dh: Sequence[tuple[int, float]], dj: Sequence[tuple[tuple[int, int], float]], n_sites: int
+) -> float:
+    """Exact size of an Ising error Hamiltonian over all 2**n_sites spin configurations."""
+
 def qubo_energy_spectrum(
     qubo: Sequence[tuple[tuple[int, int], float]], n_vars: int
 ) -> tuple[list[int], float, list[float]]:
     """Exact spectrum of a small QUBO by enumerating all 2**n_vars assignments."""
 
+def simulate_qubo_runs(
+    qubo: Sequence[tuple[tuple[int, int], float]],
+    base_bits: Sequence[int],
+    n_runs: int,
+    noise_level: float,
+    seed: int,
+) -> tuple[list[list[int]], list[float]]:
+    """Simulates n_runs noisy hardware runs of a QUBO around one known assignment."""
 def build_ecc_lookup_table(
     n_data: int, z_stabilizers: Sequence[Sequence[int]]
 ) -> list[tuple[list[int], list[int]]]:

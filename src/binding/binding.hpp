@@ -545,11 +545,17 @@ struct MethodEntry<Fn> {
             });
         });
     }
+    // Only registered for methods without parameters; instantiated for all.
     static PyObject* call_noargs(PyObject* self, PyObject*) noexcept {
-        return guarded([&]() -> PyObject* {
-            SharedBorrow borrow(self);
-            return call_and_convert<R>([&]() -> decltype(auto) { return Fn(instance_value<T>(self)); });
-        });
+        if constexpr (sizeof...(Args) == 0) {
+            return guarded([&]() -> PyObject* {
+                SharedBorrow borrow(self);
+                return call_and_convert<R>([&]() -> decltype(auto) { return Fn(instance_value<T>(self)); });
+            });
+        } else {
+            PyErr_SetString(PyExc_SystemError, "method registered without its parameters");
+            return nullptr;
+        }
     }
 };
 

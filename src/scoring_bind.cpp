@@ -1,0 +1,38 @@
+// Python registration of the criticality ranking and EquilibriumScore.
+#include "binding/registry.hpp"
+#include "scoring.hpp"
+
+using vesko::EquilibriumScore;
+using vesko::py::ClassBuilder;
+
+VESKO_FUNCTION(qubo_criticality, &vesko::qubo_criticality,
+               "qubo_criticality(qubo, n_vars)\n--\n\n"
+               "Ranks the variables of a QUBO by how much weight rests on them.\n\n"
+               "The criticality of variable k is the sum of |w| over the terms that touch it, in\n"
+               "term order: a linear term ((k, k), w) counts once, a quadratic term counts on both\n"
+               "of its variables. A term with an index >= n_vars is ignored as a whole. The\n"
+               "result is the usual `ranked` input of ecc.select_patches, which spends the\n"
+               "physical-qubit budget on the variables where a bit flip costs most.\n\n"
+               "Args:\n"
+               "    qubo: sequence of ((i, j), w) tuples.\n"
+               "    n_vars: number of variables.\n\n"
+               "Returns:\n"
+               "    A list of n_vars (index, criticality) tuples, largest criticality first; equal\n"
+               "    criticalities, and untouched variables (0.0, last), in ascending index order.\n\n"
+               "Raises:\n"
+               "    MemoryError: if n_vars variables cannot fit in memory.\n"
+               "    A NaN criticality cannot be ranked: with n_vars >= 2 it is an internal fault.\n")
+
+VESKO_CLASS(EquilibriumScore) {
+    return ClassBuilder<EquilibriumScore>("EquilibriumScore")
+        .doc("Equilibrium score for a single Stackelberg iteration.")
+        .readonly<&EquilibriumScore::kappa>("kappa", "Calibration margin κ ∈ [0.0, 1.0]. Higher is more trustworthy.")
+        .readonly<&EquilibriumScore::confidence>("confidence", "Raw confidence from the validator.")
+        .readonly<&EquilibriumScore::energy_gap>("energy_gap",
+                                                 "Absolute energy gap between best and second-best solution.")
+        .readonly<&EquilibriumScore::iterations>("iterations",
+                                                 "Number of solver iterations taken to reach this score.")
+        .readonly<&EquilibriumScore::kappa_std>("kappa_std",
+                                                "Standard deviation of κ across all scored iterations (0.0 if < 2).")
+        .repr<&vesko::equilibrium_score_repr>();
+}

@@ -1,0 +1,120 @@
+// Noisy QUBO runs. Assignments are drawn serially (the stream fixes the order);
+// energies are evaluated eight runs at a time, each lane keeping its own sum in
+// term order, so every energy equals the one-run-at-a-time loop bit for bit and
+// no result depends on how the runs are split among the pool's workers.
+#include "validator.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "errors.hpp"
+#include "memory.hpp"
+#include "parallel/thread_pool.hpp"
+
+namespace vesko {
+namespace {
+
+constexpr std::size_t runs_per_block = 8;
+
+typedef double two_doubles __attribute__((vector_size(16)));
+typedef double four_doubles __attribute__((vector_size(32)));
+
+// energies[r] for the runs of one block; `columns` holds variable v of run r,
+// as a double, at v * runs_per_block + r. Lanes are independent sums from -0.0.
+template <class Doubles>
+[[gnu::always_inline]] inline void evaluate_block_with(const QuboTerm* terms, std::size_t n_terms,
+                                                       const double* columns, double* energies) {
+    constexpr std::size_t width = sizeof(Doubles) / sizeof(double);
+    constexpr std::size_t parts = runs_per_block / width;
+    Doubles sums[parts];
+    for (Doubles& sum : sums) sum = -Doubles{};  // every lane -0.0
+    for (std::size_t t = 0; t < n_terms; ++t) {
+        const double* xi_lanes = columns + terms[t].i * runs_per_block;
+        const double* xj_lanes = columns + terms[t].j * runs_per_block;
+        Doubles w;  // every lane w, bit for bit (w + zero vector would turn -0.0 into +0.0)
+        for (std::size_t k = 0; k < width; ++k) w[k] = terms[t].w;
+#pragma GCC unroll 8
+        for (std::size_t part = 0; part < parts; ++part) {
+            Doubles xi, xj;
+            std::memcpy(&xi, xi_lanes + part * width, sizeof xi);
+            std::memcpy(&xj, xj_lanes + part * width, sizeof xj);
+            sums[part] = sums[part] + xj * (xi * w);
+        }
+    }
+    std::memcpy(energies, sums, sizeof sums);
+}
+
+void evaluate_block_sse2(const QuboTerm* terms, std::size_t n_terms, const double* columns, double* energies) {
+    evaluate_block_with<two_doubles>(terms, n_terms, columns, energies);
+}
+
+__attribute__((target("avx2"))) void evaluate_block_avx2(const QuboTerm* terms, std::size_t n_terms,
+                                                          const double* columns, double* energies) {
+    evaluate_block_with<four_doubles>(terms, n_terms, columns, energies);
+}
+
+// The first index at or above n in term order (i before j) is the fault every
+// run meets, so each block reports the same message however runs are split.
+void check_term_indices(const QuboTerms& terms, std::uint64_t n) {
+    for (const QuboTerm& term : terms) {
+        if (term.i >= n) throw_index_fault(n, term.i);
+        if (term.j >= n) throw_index_fault(n, term.j);
+    }
+}
+
+}  // namespace
+
+QuboRuns simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
+                            double noise_level, std::uint64_t seed) {
+    const std::size_t n = base_bits.size();
+    // The result becomes n_runs lists of n ints (8 bytes a slot, 56 a list) and
+    // n_runs floats; refuse at once what cannot fit.
+    require_memory(n_runs, 1 + 8 + 56 + 8 + 24, 0, "the runs");
+    require_memory(n_runs, n, 0, "the assignments");
+    require_memory(n_runs * n, 1 + 8, 0, "the assignments");
+
+    QuboRuns result;
+    result.n_vars = n;
+    result.assignments.resize(checked_size(n_runs, n, "the assignments"));
+    result.energies.resize(checked_size(n_runs, 1, "the energies"));
+
+    SplitMix64 stream{seed};
+    std::uint8_t* out = result.assignments.data();
+    for (std::uint64_t run = 0; run < n_runs; ++run) {
+        for (std::size_t v = 0; v < n; ++v) {
+            const std::uint8_t b = base_bits[v];
+            const bool flip = noise_level > stream.uniform();
+            *out++ = flip ? static_cast<std::uint8_t>(1 - b) : b;
+        }
+    }
+    if (n_runs == 0) return result;
+
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    const std::size_t n_blocks = (n_runs + runs_per_block - 1) / runs_per_block;
+    auto evaluate = [&](std::size_t block) {
+        check_term_indices(terms, n);
+        const std::size_t first = block * runs_per_block;
+        const std::size_t count = std::min<std::size_t>(runs_per_block, n_runs - first);
+        // Missing runs of the last block are zero columns whose sums are dropped.
+        std::vector<double> columns(n * runs_per_block, 0.0);
+        for (std::size_t r = 0; r < count; ++r) {
+            const std::uint8_t* row = result.assignments.data() + (first + r) * n;
+            for (std::size_t v = 0; v < n; ++v) columns[v * runs_per_block + r] = row[v];
+        }
+        double energies[runs_per_block];
+        if (has_avx2)
+            evaluate_block_avx2(terms.data(), terms.size(), columns.data(), energies);
+        else
+            evaluate_block_sse2(terms.data(), terms.size(), columns.data(), energies);
+        std::copy_n(energies, count, result.energies.data() + first);
+    };
+    // Small batches finish before the pool could even wake up.
+    if (n_runs * std::max<std::size_t>(terms.size(), 1) < (1u << 14)) {
+        for (std::size_t block = 0; block < n_blocks; ++block) evaluate(block);
+    } else {
+        parallel::parallel_for(n_blocks, evaluate);
+    }
+    return result;
+}
+
+}  // namespace vesko

@@ -1,0 +1,42 @@
+// Seeded noisy runs of a QUBO: flips drawn serially from one SplitMix64 stream,
+// energies evaluated on the data-parallel thread pool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "qubo.hpp"
+
+namespace vesko {
+
+// The SplitMix64 stream: the state starts at the seed, each draw advances it
+// by the golden-ratio increment and mixes it.
+struct SplitMix64 {
+    std::uint64_t state;
+    std::uint64_t next() {
+        state += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // A double in [0, 1): the top 53 bits times 2^-53, exact.
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+};
+
+struct QuboRuns {
+    std::size_t n_vars;                    // bytes per assignment
+    std::vector<std::uint8_t> assignments;  // n_runs rows of n_vars bytes, run order
+    std::vector<double> energies;           // one per run
+};
+
+// Every run starts from base_bits and flips variable v (byte b becomes
+// (1 - b) mod 256) when noise_level > its draw; draws go run by run, variable
+// by variable, one per pair. Energies are the QUBO energy summed in term order
+// from -0.0. A term index at or above len(base_bits) is an internal fault,
+// found only when there is a run to evaluate.
+QuboRuns simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
+                            double noise_level, std::uint64_t seed);
+
+}  // namespace vesko

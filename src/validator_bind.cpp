@@ -1,0 +1,62 @@
+// Python registration of the noisy run simulation.
+#include <array>
+
+#include "binding/registry.hpp"
+#include "validator.hpp"
+
+namespace vesko {
+namespace {
+
+// (assignments, energies): a list of n_runs lists of ints and a list of floats.
+py::Ref bind_simulate_qubo_runs(QuboTerms qubo, std::vector<py::Bit> base_bits, std::uint64_t n_runs,
+                                double noise_level, std::uint64_t seed) {
+    const QuboRuns runs = simulate_qubo_runs(qubo, base_bits, n_runs, noise_level, seed);
+    const std::size_t n = runs.n_vars;
+    // One int object per byte value, shared by every slot that holds it.
+    std::array<py::Ref, 256> values;
+    for (unsigned b = 0; b < 256; ++b) values[b] = py::Ref::steal(py::Converter<py::Bit>::to_py(static_cast<py::Bit>(b)));
+    py::Ref assignments = py::Ref::steal(py::new_list(runs.energies.size()));
+    for (std::size_t run = 0; run < runs.energies.size(); ++run) {
+        py::Ref row = py::Ref::steal(py::new_list(n));
+        const std::uint8_t* bytes = runs.assignments.data() + run * n;
+        for (std::size_t v = 0; v < n; ++v) py::list_set(row.get(), v, py::Ref::borrow(values[bytes[v]].get()).release());
+        py::list_set(assignments.get(), run, row.release());
+    }
+    py::Ref energies = py::Ref::steal(py::to_python(runs.energies));
+    py::Ref result = py::Ref::steal(py::new_tuple(2));
+    py::tuple_set(result.get(), 0, assignments.release());
+    py::tuple_set(result.get(), 1, energies.release());
+    return result;
+}
+
+}  // namespace
+}  // namespace vesko
+
+VESKO_FUNCTION(simulate_qubo_runs, &vesko::bind_simulate_qubo_runs,
+               "simulate_qubo_runs(qubo, base_bits, n_runs, noise_level, seed)\n--\n\n"
+               "Simulates n_runs noisy hardware runs of a QUBO around one known assignment.\n\n"
+               "Every run starts from base_bits and flips each variable independently with\n"
+               "probability noise_level; the noisy assignment is scored with the QUBO energy.\n"
+               "The flips come from one SplitMix64 stream whose state starts at seed: runs are\n"
+               "drawn one after another and, within a run, variables in index order, one draw\n"
+               "u = (z >> 11) * 2**-53 per (run, variable) pair whatever noise_level is. A variable\n"
+               "with base value b becomes (1 - b) % 256 when noise_level > u (so 0 and 1 swap,\n"
+               "noise_level <= 0 never flips and >= 1 always flips). The first m runs therefore do\n"
+               "not depend on how many runs follow. This is the hot path of the package's\n"
+               "validator inside the co-design loop.\n\n"
+               "The energy of a run is the sum over the terms, in list order and starting from\n"
+               "-0.0, of x_j * (x_i * w); a term with i == j contributes w * x_i * x_i. Energies\n"
+               "are evaluated on the shared thread pool; the result never depends on its size.\n\n"
+               "Args:\n"
+               "    qubo: sequence of ((i, j), w) tuples; i and j index base_bits.\n"
+               "    base_bits: sequence of ints in 0..255 (normally 0/1), one per variable.\n"
+               "    n_runs: number of runs.\n"
+               "    noise_level: flip probability (no range check).\n"
+               "    seed: initial state of the stream.\n\n"
+               "Returns:\n"
+               "    (assignments, energies): n_runs lists of len(base_bits) ints, and the n_runs\n"
+               "    energies, both in run order.\n\n"
+               "Raises:\n"
+               "    MemoryError: if the runs cannot fit in memory.\n"
+               "    A term index at or above len(base_bits) is an internal fault, reported when\n"
+               "    there is at least one run to evaluate.\n")
