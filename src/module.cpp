@@ -61,6 +61,9 @@ PyModuleDef module_definition = {
 Ref build_module() {
     Ref top = Ref::steal(PyModule_Create(&module_definition));
     PyObject* m = top.get();
+    add_function(m, functions::apply_detuning_correction);
+    add_function(m, functions::apply_coupling_correction);
+    add_function(m, functions::apply_rabi_correction);
     add_function(m, functions::qubo_energy_spectrum);
 
     Ref sim = new_submodule("sim");

@@ -22,6 +22,9 @@ template <> PyTypeObject* class_type<ContinuousFieldIR>();
 template <> PyTypeObject* class_type<HardwareDeltaModel>();
 
 namespace functions {
+PyMethodDef* apply_detuning_correction();
+PyMethodDef* apply_coupling_correction();
+PyMethodDef* apply_rabi_correction();
 PyMethodDef* qubo_energy_spectrum();
 }  // namespace functions
 
