@@ -81,6 +81,7 @@ Ref build_module() {
     Ref cutting = new_submodule("cutting");
     add_class<SubcircuitSampleCounts>(cutting.get());
     add_class<SampleCoefficient>(cutting.get());
+    add_function(cutting.get(), functions::reconstruct_expectation);
     add_submodule(m, std::move(cutting));
     return top;
 }

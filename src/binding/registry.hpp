@@ -26,6 +26,7 @@ PyMethodDef* apply_detuning_correction();
 PyMethodDef* apply_coupling_correction();
 PyMethodDef* apply_rabi_correction();
 PyMethodDef* qubo_energy_spectrum();
+PyMethodDef* reconstruct_expectation();
 }  // namespace functions
 
 }  // namespace vesko::py

@@ -1,0 +1,121 @@
+// Expectation reconstruction: validate every (sample, sub-circuit) lookup up
+// front, evaluate one term per coefficient in parallel, sum the terms in order.
+#include "reconstruct.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "../errors.hpp"
+#include "../text/text_forms.hpp"
+
+namespace vesko {
+
+namespace {
+
+using RecordKey = std::pair<std::uint64_t, std::string_view>;
+
+struct RecordKeyHash {
+    std::size_t operator()(const RecordKey& key) const noexcept {
+        std::uint64_t h = std::hash<std::string_view>{}(key.second);
+        h ^= key.first * 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+using RecordIndex = std::unordered_map<RecordKey, const SubcircuitSampleCounts*, RecordKeyHash>;
+
+std::string sample_and_label(std::uint64_t sample_index, std::string_view label) {
+    return "for sample " + std::to_string(sample_index) + " / subcircuit " + text::quoted_text(label);
+}
+
+// One coefficient's term, or the used record whose shots are 0.
+struct Term {
+    double value = 0.0;
+    const SubcircuitSampleCounts* zero_shots = nullptr;
+};
+
+}  // namespace
+
+bool has_odd_parity(std::string_view bitstring) noexcept {
+    constexpr std::uint64_t ones = 0x3131313131313131ULL;  // eight '1' bytes
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    std::uint64_t found = 0;  // parity of the '1' bytes seen, in bit 0
+    std::size_t k = 0;
+    for (; k + 8 <= bitstring.size(); k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bitstring.data() + k, 8);
+        std::uint64_t x = word ^ ones;  // a '1' byte becomes zero
+        // High bit of each byte set exactly when that byte is zero (no borrows
+        // cross bytes, so the test is exact per byte).
+        std::uint64_t zero_bytes = ~(((x & low7) + low7) | x | low7);
+        found ^= static_cast<std::uint64_t>(__builtin_popcountll(zero_bytes));
+    }
+    for (; k < bitstring.size(); ++k) found ^= bitstring[k] == '1' ? 1U : 0U;
+    return (found & 1U) != 0;
+}
+
+double signed_count_sum(const SubcircuitSampleCounts& record) noexcept {
+    double sum = 0.0;
+    for (const auto& [bitstring, count] : record.counts) {
+        double value = static_cast<double>(count);
+        sum += has_odd_parity(bitstring) ? -value : value;
+    }
+    return sum;
+}
+
+double reconstruct_expectation(std::span<const SubcircuitSampleCounts* const> counts,
+                               std::span<const SampleCoefficient> coefficients,
+                               std::span<const std::string> subcircuit_labels) {
+    if (subcircuit_labels.empty()) throw ValueError("subcircuit_labels must not be empty");
+
+    // Every record takes part in the duplicate check, used or not.
+    RecordIndex index;
+    index.reserve(counts.size());
+    for (const SubcircuitSampleCounts* record : counts) {
+        auto [position, inserted] =
+            index.try_emplace(RecordKey{record->sample_index, record->subcircuit_label}, record);
+        if (!inserted)
+            throw ValueError("duplicate SubcircuitSampleCounts " +
+                             sample_and_label(record->sample_index, record->subcircuit_label));
+    }
+
+    // Resolve every lookup before the parallel step, so that it can only fail on shots == 0.
+    const std::size_t n_labels = subcircuit_labels.size();
+    std::vector<const SubcircuitSampleCounts*> used(checked_size(coefficients.size(), n_labels, "record table"));
+    for (std::size_t c = 0; c < coefficients.size(); ++c) {
+        for (std::size_t l = 0; l < n_labels; ++l) {
+            auto found = index.find(RecordKey{coefficients[c].sample_index, subcircuit_labels[l]});
+            if (found == index.end())
+                throw ValueError("missing SubcircuitSampleCounts " +
+                                 sample_and_label(coefficients[c].sample_index, subcircuit_labels[l]));
+            used[c * n_labels + l] = found->second;
+        }
+    }
+
+    auto evaluate = [&](std::size_t c) -> Term {
+        double product = 1.0;
+        for (std::size_t l = 0; l < n_labels; ++l) {
+            const SubcircuitSampleCounts* record = used[c * n_labels + l];
+            if (record->shots == 0) return Term{0.0, record};
+            product = product * (signed_count_sum(*record) / static_cast<double>(record->shots));
+        }
+        return Term{coefficients[c].coefficient * product, nullptr};
+    };
+    std::vector<Term> terms;
+    terms.reserve(coefficients.size());
+    for (std::size_t c = 0; c < coefficients.size(); ++c) terms.push_back(evaluate(c));
+
+    double expectation = -0.0;
+    for (const Term& term : terms) {
+        if (term.zero_shots)
+            throw ValueError("SubcircuitSampleCounts " +
+                             sample_and_label(term.zero_shots->sample_index, term.zero_shots->subcircuit_label) +
+                             " has shots == 0");
+        expectation += term.value;
+    }
+    return expectation;
+}
+
+}  // namespace vesko
