@@ -1,0 +1,35 @@
+// The process-wide data-parallel thread pool: a parallel map over an index
+// range. Standard library and POSIX only; nothing here knows about Python.
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+namespace vesko::parallel {
+
+// Runs fn(context, begin, end) over disjoint chunks covering [0, n) on the pool's
+// workers and the calling thread; returns once every chunk has run or been
+// abandoned. The first exception thrown by a chunk is rethrown here, on the
+// calling thread, after the remaining chunks have been abandoned.
+using RangeFunction = void (*)(void* context, std::size_t begin, std::size_t end);
+void run_chunked(std::size_t n, RangeFunction fn, void* context);
+
+// Threads that take part in one parallel step (the workers plus the caller):
+// the logical processors in the process's affinity mask when the pool was made.
+std::size_t participant_count();
+
+// task(i) for every i in [0, n). Each task writes only its own result slot i,
+// so results are in index order and never depend on the number of workers.
+// The first failure is rethrown on the calling thread and the rest abandoned.
+// Called from inside a task, it runs serially on that worker.
+template <class F>
+void parallel_for(std::size_t n, F&& task) {
+    using Task = std::remove_reference_t<F>;
+    RangeFunction run = [](void* context, std::size_t begin, std::size_t end) {
+        Task& body = *static_cast<Task*>(context);
+        for (std::size_t i = begin; i < end; ++i) body(i);
+    };
+    run_chunked(n, run, const_cast<void*>(static_cast<const void*>(&task)));
+}
+
+}  // namespace vesko::parallel
