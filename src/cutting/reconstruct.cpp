@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "../errors.hpp"
+#include "../parallel/thread_pool.hpp"
 #include "../text/text_forms.hpp"
 
 namespace vesko {
@@ -103,9 +104,10 @@ double reconstruct_expectation(std::span<const SubcircuitSampleCounts* const> co
         }
         return Term{coefficients[c].coefficient * product, nullptr};
     };
-    std::vector<Term> terms;
-    terms.reserve(coefficients.size());
-    for (std::size_t c = 0; c < coefficients.size(); ++c) terms.push_back(evaluate(c));
+    // Each task writes only its own slot; a shots == 0 failure is recorded in the
+    // slot rather than thrown, so the one reported is the first in coefficient order.
+    std::vector<Term> terms(coefficients.size());
+    parallel::parallel_for(coefficients.size(), [&](std::size_t c) { terms[c] = evaluate(c); });
 
     double expectation = -0.0;
     for (const Term& term : terms) {
