@@ -73,6 +73,9 @@ Ref build_module() {
     Ref analog = new_submodule("analog");
     add_class<ContinuousFieldIR>(analog.get());
     add_class<HardwareDeltaModel>(analog.get());
+    add_class<RydbergControlParameters>(analog.get());
+    add_class<SpatialCoordinates>(analog.get());
+    add_class<PhotonicGBSParameters>(analog.get());
     add_submodule(m, std::move(analog));
 
     Ref ecc = new_submodule("ecc");

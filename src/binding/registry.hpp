@@ -11,6 +11,9 @@ struct SampleCoefficient;
 struct SubcircuitSampleCounts;
 struct ContinuousFieldIR;
 struct HardwareDeltaModel;
+struct RydbergControlParameters;
+struct SpatialCoordinates;
+struct PhotonicGBSParameters;
 }  // namespace vesko
 
 namespace vesko::py {
@@ -20,6 +23,9 @@ template <> PyTypeObject* class_type<SampleCoefficient>();
 template <> PyTypeObject* class_type<SubcircuitSampleCounts>();
 template <> PyTypeObject* class_type<ContinuousFieldIR>();
 template <> PyTypeObject* class_type<HardwareDeltaModel>();
+template <> PyTypeObject* class_type<RydbergControlParameters>();
+template <> PyTypeObject* class_type<SpatialCoordinates>();
+template <> PyTypeObject* class_type<PhotonicGBSParameters>();
 
 namespace functions {
 PyMethodDef* apply_detuning_correction();
