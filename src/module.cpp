@@ -64,9 +64,14 @@ Ref build_module() {
     add_function(m, functions::apply_detuning_correction);
     add_function(m, functions::apply_coupling_correction);
     add_function(m, functions::apply_rabi_correction);
+    add_function(m, functions::exact_ising_norm);
     add_function(m, functions::qubo_energy_spectrum);
 
     Ref sim = new_submodule("sim");
+    add_class<IsingSimulator>(sim.get());
+    add_class<LogicalGraph>(sim.get());
+    add_class<Variable>(sim.get());
+    add_class<Interaction>(sim.get());
     add_class<QuditSimulator>(sim.get());
     add_submodule(m, std::move(sim));
 
@@ -75,7 +80,9 @@ Ref build_module() {
     add_class<HardwareDeltaModel>(analog.get());
     add_class<RydbergControlParameters>(analog.get());
     add_class<SpatialCoordinates>(analog.get());
+    add_class<NeutralAtomCompiler>(analog.get());
     add_class<PhotonicGBSParameters>(analog.get());
+    add_class<PhotonicCompiler>(analog.get());
     add_submodule(m, std::move(analog));
 
     Ref ecc = new_submodule("ecc");

@@ -1,5 +1,6 @@
 // Python registration of the neutral-atom compiler and its two record classes.
 #include "../binding/registry.hpp"
+#include "../sim/logical_graph.hpp"
 #include "neutral_atom.hpp"
 
 namespace vesko {
@@ -10,9 +11,22 @@ RydbergControlParameters make_rydberg_control_parameters(std::vector<double> ome
     return {std::move(omega), std::move(delta), std::move(atom_positions)};
 }
 
+std::vector<SpatialCoordinates> map_to_spatial_geometry(const NeutralAtomCompiler&, py::Borrowed<LogicalGraph> graph) {
+    return grid_positions(graph->variables.size());
+}
+
+// The graph is taken (and type-checked) but plays no part in the schedule.
+RydbergControlParameters generate_rydberg_controls(const NeutralAtomCompiler&, py::Borrowed<LogicalGraph>,
+                                                   std::vector<SpatialCoordinates> coords) {
+    return constant_rydberg_controls(std::move(coords));
+}
+
+NeutralAtomCompiler make_neutral_atom_compiler() { return {}; }
+
 }  // namespace
 }  // namespace vesko
 
+using vesko::NeutralAtomCompiler;
 using vesko::RydbergControlParameters;
 using vesko::SpatialCoordinates;
 using vesko::py::ClassBuilder;
@@ -29,4 +43,30 @@ VESKO_CLASS(SpatialCoordinates) {
     return ClassBuilder<SpatialCoordinates>("SpatialCoordinates")
         .readonly<&SpatialCoordinates::x>("x")
         .readonly<&SpatialCoordinates::y>("y");
+}
+
+VESKO_CLASS(NeutralAtomCompiler) {
+    return ClassBuilder<NeutralAtomCompiler>("NeutralAtomCompiler")
+        .constructor<&vesko::make_neutral_atom_compiler>("()")
+        .method<&vesko::map_to_spatial_geometry>(
+            "map_to_spatial_geometry",
+            "map_to_spatial_geometry($self, graph)\n--\n\n"
+            "Place one atom per variable of graph on a square grid of spacing 5.0.\n\n"
+            "With n variables the grid has side = ceil(sqrt(n)) columns (computed in floats);\n"
+            "variable k sits at column k % side and row k // side, filled row by row from the\n"
+            "origin, so the last row may be partial. Only the number of variables is read.\n\n"
+            "Returns:\n"
+            "    A new list of SpatialCoordinates, one per variable, in variable order.\n")
+        .method<&vesko::generate_rydberg_controls>(
+            "generate_rydberg_controls",
+            "generate_rydberg_controls($self, graph, coords)\n--\n\n"
+            "Build the Rydberg drive schedule for atoms at coords.\n\n"
+            "The schedule has 100 time samples of constant Rabi amplitude 1.0 (omega) and\n"
+            "constant detuning 0.5 (delta); atom_positions holds a copy of each coordinate of\n"
+            "coords in order. graph must be a LogicalGraph but does not change the schedule.\n\n"
+            "Args:\n"
+            "    graph: the LogicalGraph being compiled.\n"
+            "    coords: sequence of SpatialCoordinates, usually from map_to_spatial_geometry.\n\n"
+            "Returns:\n"
+            "    A new RydbergControlParameters.\n");
 }

@@ -379,7 +379,11 @@ public:
     explicit SharedBorrow(PyObject* self) : header_(reinterpret_cast<InstanceHeader*>(self)) {
         acquire_shared(header_);
     }
-    ~SharedBorrow() { --header_->borrow; }
+    // Movable so that a Borrowed<T> argument can travel in the converted-argument tuple.
+    SharedBorrow(SharedBorrow&& other) noexcept : header_(std::exchange(other.header_, nullptr)) {}
+    ~SharedBorrow() {
+        if (header_) --header_->borrow;
+    }
     SharedBorrow(const SharedBorrow&) = delete;
     SharedBorrow& operator=(const SharedBorrow&) = delete;
 
@@ -543,11 +547,17 @@ struct MethodEntry<Fn> {
             });
         });
     }
+    // Only registered for methods without parameters; instantiated for all.
     static PyObject* call_noargs(PyObject* self, PyObject*) noexcept {
-        return guarded([&]() -> PyObject* {
-            SharedBorrow borrow(self);
-            return call_and_convert<R>([&]() -> decltype(auto) { return Fn(instance_value<T>(self)); });
-        });
+        if constexpr (sizeof...(Args) == 0) {
+            return guarded([&]() -> PyObject* {
+                SharedBorrow borrow(self);
+                return call_and_convert<R>([&]() -> decltype(auto) { return Fn(instance_value<T>(self)); });
+            });
+        } else {
+            PyErr_SetString(PyExc_SystemError, "method registered without its parameters");
+            return nullptr;
+        }
     }
 };
 

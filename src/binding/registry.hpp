@@ -13,7 +13,13 @@ struct ContinuousFieldIR;
 struct HardwareDeltaModel;
 struct RydbergControlParameters;
 struct SpatialCoordinates;
+struct NeutralAtomCompiler;
 struct PhotonicGBSParameters;
+struct PhotonicCompiler;
+struct Variable;
+struct Interaction;
+struct LogicalGraph;
+struct IsingSimulator;
 }  // namespace vesko
 
 namespace vesko::py {
@@ -25,7 +31,13 @@ template <> PyTypeObject* class_type<ContinuousFieldIR>();
 template <> PyTypeObject* class_type<HardwareDeltaModel>();
 template <> PyTypeObject* class_type<RydbergControlParameters>();
 template <> PyTypeObject* class_type<SpatialCoordinates>();
+template <> PyTypeObject* class_type<NeutralAtomCompiler>();
 template <> PyTypeObject* class_type<PhotonicGBSParameters>();
+template <> PyTypeObject* class_type<PhotonicCompiler>();
+template <> PyTypeObject* class_type<Variable>();
+template <> PyTypeObject* class_type<Interaction>();
+template <> PyTypeObject* class_type<LogicalGraph>();
+template <> PyTypeObject* class_type<IsingSimulator>();
 
 namespace functions {
 PyMethodDef* apply_detuning_correction();
@@ -33,6 +45,7 @@ PyMethodDef* apply_coupling_correction();
 PyMethodDef* apply_rabi_correction();
 PyMethodDef* qubo_energy_spectrum();
 PyMethodDef* reconstruct_expectation();
+PyMethodDef* exact_ising_norm();
 }  // namespace functions
 
 }  // namespace vesko::py

@@ -1,5 +1,7 @@
-// Exhaustive QUBO spectrum. Assignments are evaluated 32 at a time, each
-// lane keeping its own sum in term order, so the bits equal a one-by-one loop.
+// Exhaustive QUBO and Ising kernels: the QUBO spectrum, the exact Ising error
+// norm and the exact solver of a logical graph. Assignments are evaluated 32 at
+// a time, each lane keeping its own sum in term order, so the bits equal a
+// one-by-one loop.
 #include "ising_backend.hpp"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <utility>
 
 #include "../errors.hpp"
+#include "logical_graph.hpp"
 
 namespace vesko {
 
@@ -146,6 +149,113 @@ void sort_keys(std::vector<std::int64_t>& keys) {
     for (std::size_t k = 0; k < keys.size(); ++k) keys[k] = static_cast<std::int64_t>(from[k] + minimum);
 }
 
+// ---------------------------------------------------------------------------
+// Spin sums. Every Ising term is a value times a product of spins of +-1.0, so
+// each product is the value with its sign bit flipped when an odd number of
+// those spins is -1 (bit clear): exact for every double, infinities, NaN and
+// signed zeros included. Summing the flipped values in term order therefore
+// gives the same bits as the literal products.
+
+// `value` times the product of the spins of the variables set in `mask`.
+struct SpinTerm {
+    std::uint64_t mask;
+    double value;
+};
+
+constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+
+double flipped(double value, std::uint64_t flip) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits ^= flip;
+    std::memcpy(&value, &bits, sizeof bits);
+    return value;
+}
+
+// Sign flip of a term for configuration c: set when an odd number of its spins is -1.
+std::uint64_t spin_flip(std::uint64_t mask, std::uint64_t c) {
+    return static_cast<std::uint64_t>(__builtin_parityll(~c & mask)) << 63;
+}
+
+// Per term, its value with the sign of each lane's low spins, and the spins
+// that stay the same over a block of 32 configurations.
+struct SpinBlockTerm {
+    alignas(64) double low[lanes];
+    std::uint64_t high_mask;
+};
+
+template <class Doubles, class Masks, std::size_t parts_per_pass>
+[[gnu::always_inline]] inline void evaluate_spin_blocks_with(const SpinBlockTerm* terms, std::size_t n_terms,
+                                                             std::uint64_t first_block, std::uint64_t n_blocks,
+                                                             double* energies) {
+    constexpr std::size_t width = sizeof(Doubles) / sizeof(double);
+    constexpr std::size_t lanes_per_pass = width * parts_per_pass;
+    for (std::uint64_t block = 0; block < n_blocks; ++block) {
+        const std::uint64_t base = (first_block + block) << lane_bits;
+        double* block_energies = energies + (block << lane_bits);
+        for (std::size_t first_lane = 0; first_lane < lanes; first_lane += lanes_per_pass) {
+            Doubles sums[parts_per_pass] = {};
+            for (std::size_t t = 0; t < n_terms; ++t) {
+                const SpinBlockTerm& term = terms[t];
+                const Masks flip = Masks{} + static_cast<std::int64_t>(spin_flip(term.high_mask, base));
+#pragma GCC unroll 16
+                for (std::size_t part = 0; part < parts_per_pass; ++part) {
+                    Masks values;
+                    std::memcpy(&values, term.low + first_lane + part * width, sizeof values);
+                    sums[part] += (Doubles)(values ^ flip);
+                }
+            }
+            std::memcpy(block_energies + first_lane, sums, sizeof sums);
+        }
+    }
+}
+
+void evaluate_spin_blocks_sse2(const SpinBlockTerm* terms, std::size_t n_terms, std::uint64_t first_block,
+                               std::uint64_t n_blocks, double* energies) {
+    evaluate_spin_blocks_with<two_doubles, two_masks, 8>(terms, n_terms, first_block, n_blocks, energies);
+}
+
+__attribute__((target("avx2"))) void evaluate_spin_blocks_avx2(const SpinBlockTerm* terms, std::size_t n_terms,
+                                                                std::uint64_t first_block, std::uint64_t n_blocks,
+                                                                double* energies) {
+    evaluate_spin_blocks_with<four_doubles, four_masks, 8>(terms, n_terms, first_block, n_blocks, energies);
+}
+
+// Calls visit(first, energies, count) for consecutive runs of configurations
+// 0 .. 2^n - 1 in increasing order; energies[k] belongs to configuration first + k.
+template <class Visit>
+void enumerate_spin_energies(const std::vector<SpinTerm>& terms, std::uint64_t n, Visit&& visit) {
+    const std::uint64_t count = std::uint64_t{1} << n;
+    constexpr std::uint64_t chunk = 4096;
+    double energies[chunk];
+    if (count < lanes) {
+        for (std::uint64_t c = 0; c < count; ++c) {
+            double energy = 0.0;
+            for (const SpinTerm& term : terms) energy = energy + flipped(term.value, spin_flip(term.mask, c));
+            energies[c] = energy;
+        }
+        visit(std::uint64_t{0}, energies, count);
+        return;
+    }
+    std::vector<SpinBlockTerm> block_terms(terms.size());
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+        block_terms[t].high_mask = terms[t].mask & ~(lanes - 1);
+        for (std::uint64_t lane = 0; lane < lanes; ++lane)
+            block_terms[t].low[lane] = flipped(terms[t].value, spin_flip(terms[t].mask & (lanes - 1), lane));
+    }
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    for (std::uint64_t first = 0; first < count; first += chunk) {
+        const std::uint64_t size = std::min(chunk, count - first);
+        if (has_avx2)
+            evaluate_spin_blocks_avx2(block_terms.data(), block_terms.size(), first >> lane_bits, size >> lane_bits,
+                                      energies);
+        else
+            evaluate_spin_blocks_sse2(block_terms.data(), block_terms.size(), first >> lane_bits, size >> lane_bits,
+                                      energies);
+        visit(first, static_cast<const double*>(energies), size);
+    }
+}
+
 }  // namespace
 
 QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) {
@@ -202,6 +312,61 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
     result.levels.reserve(keys.size());
     for (std::int64_t key : keys) result.levels.push_back(static_cast<double>(key) / 1e9);
     return result;
+}
+
+double exact_ising_norm(const std::vector<SiteValue>& dh, const QuboTerms& dj, std::uint64_t n_sites) {
+    if (n_sites > ising_norm_max_sites)
+        throw SizeViolation("SizeViolation: exact_ising_norm requires n_sites <= 20");
+    if (n_sites == 0 || (dh.empty() && dj.empty())) return 0.0;
+    std::vector<SpinTerm> terms;
+    terms.reserve(dh.size() + dj.size());
+    for (const auto& [site, value] : dh) {
+        if (site > n_sites - 1) throw_index_fault(n_sites, site);
+        terms.push_back({std::uint64_t{1} << site, value});
+    }
+    for (const QuboTerm& term : dj) {
+        if (term.i > n_sites - 1) throw_index_fault(n_sites, term.i);
+        if (term.j > n_sites - 1) throw_index_fault(n_sites, term.j);
+        // s_i * s_i is 1: a diagonal entry is a constant.
+        const std::uint64_t mask = term.i == term.j ? 0 : (std::uint64_t{1} << term.i) | (std::uint64_t{1} << term.j);
+        terms.push_back({mask, term.w});
+    }
+    double largest = 0.0;
+    enumerate_spin_energies(terms, n_sites, [&](std::uint64_t, const double* energies, std::uint64_t count) {
+        for (std::uint64_t k = 0; k < count; ++k)
+            if (std::fabs(energies[k]) > largest) largest = std::fabs(energies[k]);
+    });
+    return largest;
+}
+
+std::vector<int> solve_exact(const LogicalGraph& graph) {
+    const std::uint64_t n = graph.variables.size();
+    if (n > exact_solver_max_vars) throw SizeViolation("SizeViolation: N > 20 is not supported for exact solver");
+    if (n == 0) return {};
+    // Names resolve to positions once; an interaction naming an unknown
+    // variable contributes nothing and is dropped.
+    const auto positions = variable_positions(graph);
+    std::vector<SpinTerm> terms;
+    terms.reserve(graph.interactions.size());
+    for (const Interaction& interaction : graph.interactions) {
+        const auto i = positions.find(interaction.i);
+        const auto j = positions.find(interaction.j);
+        if (i == positions.end() || j == positions.end()) continue;
+        terms.push_back({(std::uint64_t{1} << i->second) | (std::uint64_t{1} << j->second), interaction.weight});
+    }
+    double best = std::numeric_limits<double>::infinity();
+    std::uint64_t best_configuration = 0;
+    enumerate_spin_energies(terms, n, [&](std::uint64_t first, const double* energies, std::uint64_t count) {
+        for (std::uint64_t k = 0; k < count; ++k) {
+            if (best > energies[k]) {
+                best = energies[k];
+                best_configuration = first + k;
+            }
+        }
+    });
+    std::vector<int> spins(n);
+    for (std::uint64_t k = 0; k < n; ++k) spins[k] = (best_configuration >> k) & 1u ? 1 : -1;
+    return spins;
 }
 
 }  // namespace vesko

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "../qubo.hpp"
@@ -18,6 +19,15 @@ constexpr std::uint64_t qubo_spectrum_max_vars = 20;
 
 // Enumerates all 2^n_vars assignments; the first strict minimum wins.
 QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars);
+
+constexpr std::uint64_t ising_norm_max_sites = 20;
+
+// A linear error (site, delta_h).
+using SiteValue = std::pair<std::uint64_t, double>;
+
+// max over all 2^n_sites spin configurations of |sum dh_k s_k + sum dJ_ij s_i s_j|,
+// summed in list order (all dh entries, then all dj entries); 0.0 when empty.
+double exact_ising_norm(const std::vector<SiteValue>& dh, const QuboTerms& dj, std::uint64_t n_sites);
 
 // round(e * 1e9), half away from zero, saturated to int64 (NaN gives 0).
 std::int64_t spectrum_key(double energy);
