@@ -23,6 +23,11 @@ struct PhotonicCompiler {
     using is_module_class = void;
 };
 
+// MemoryError unless an n x n encoding (native matrix and its Python result,
+// about 40 bytes an entry) fits in the machine's physical memory: with memory
+// overcommitted, a matrix that cannot fit would otherwise be killed mid-fill.
+void check_encoding_fits(std::size_t n_modes);
+
 // Works on any graph record with variables[k].name and interactions[k].i, .j,
 // .weight. Names map to their last position; interactions naming an unknown
 // variable are skipped; a self-loop sets phases[a] = atan(weight); any other
@@ -31,7 +36,7 @@ struct PhotonicCompiler {
 template <class Graph>
 PhotonicGBSParameters arrazola_bromley_encoding(const Graph& graph) {
     const std::size_t n = graph.variables.size();
-    checked_size(n, n, "adjacency matrix");
+    check_encoding_fits(n);
     PhotonicGBSParameters encoding{std::vector<std::vector<double>>(n, std::vector<double>(n, 0.0)),
                                    std::vector<double>(n, 0.0)};
 

@@ -82,23 +82,20 @@ double reconstruct_expectation(std::span<const SubcircuitSampleCounts* const> co
                              sample_and_label(record->sample_index, record->subcircuit_label));
     }
 
-    // Resolve every lookup before the parallel step, so that it can only fail on shots == 0.
+    // Every lookup is checked before the parallel step, so that it can only fail
+    // on shots == 0. The records are looked up again there rather than kept in a
+    // coefficients x labels table, whose size the caller's two lists could blow up.
     const std::size_t n_labels = subcircuit_labels.size();
-    std::vector<const SubcircuitSampleCounts*> used(checked_size(coefficients.size(), n_labels, "record table"));
-    for (std::size_t c = 0; c < coefficients.size(); ++c) {
-        for (std::size_t l = 0; l < n_labels; ++l) {
-            auto found = index.find(RecordKey{coefficients[c].sample_index, subcircuit_labels[l]});
-            if (found == index.end())
-                throw ValueError("missing SubcircuitSampleCounts " +
-                                 sample_and_label(coefficients[c].sample_index, subcircuit_labels[l]));
-            used[c * n_labels + l] = found->second;
-        }
-    }
+    for (const SampleCoefficient& coefficient : coefficients)
+        for (const std::string& label : subcircuit_labels)
+            if (index.find(RecordKey{coefficient.sample_index, label}) == index.end())
+                throw ValueError("missing SubcircuitSampleCounts " + sample_and_label(coefficient.sample_index, label));
 
     auto evaluate = [&](std::size_t c) -> Term {
         double product = 1.0;
         for (std::size_t l = 0; l < n_labels; ++l) {
-            const SubcircuitSampleCounts* record = used[c * n_labels + l];
+            const SubcircuitSampleCounts* record =
+                index.find(RecordKey{coefficients[c].sample_index, subcircuit_labels[l]})->second;
             if (record->shots == 0) return Term{0.0, record};
             product = product * (signed_count_sum(*record) / static_cast<double>(record->shots));
         }
