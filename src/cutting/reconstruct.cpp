@@ -3,7 +3,6 @@
 #include "reconstruct.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -39,33 +38,6 @@ struct Term {
 
 }  // namespace
 
-bool has_odd_parity(std::string_view bitstring) noexcept {
-    constexpr std::uint64_t ones = 0x3131313131313131ULL;  // eight '1' bytes
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    std::uint64_t found = 0;  // parity of the '1' bytes seen, in bit 0
-    std::size_t k = 0;
-    for (; k + 8 <= bitstring.size(); k += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bitstring.data() + k, 8);
-        std::uint64_t x = word ^ ones;  // a '1' byte becomes zero
-        // High bit of each byte set exactly when that byte is zero (no borrows
-        // cross bytes, so the test is exact per byte).
-        std::uint64_t zero_bytes = ~(((x & low7) + low7) | x | low7);
-        found ^= static_cast<std::uint64_t>(__builtin_popcountll(zero_bytes));
-    }
-    for (; k < bitstring.size(); ++k) found ^= bitstring[k] == '1' ? 1U : 0U;
-    return (found & 1U) != 0;
-}
-
-double signed_count_sum(const SubcircuitSampleCounts& record) noexcept {
-    double sum = 0.0;
-    for (const auto& [bitstring, count] : record.counts) {
-        double value = static_cast<double>(count);
-        sum += has_odd_parity(bitstring) ? -value : value;
-    }
-    return sum;
-}
-
 double reconstruct_expectation(std::span<const SubcircuitSampleCounts* const> counts,
                                std::span<const SampleCoefficient> coefficients,
                                std::span<const std::string> subcircuit_labels) {
@@ -97,7 +69,7 @@ double reconstruct_expectation(std::span<const SubcircuitSampleCounts* const> co
             const SubcircuitSampleCounts* record =
                 index.find(RecordKey{coefficients[c].sample_index, subcircuit_labels[l]})->second;
             if (record->shots == 0) return Term{0.0, record};
-            product = product * (signed_count_sum(*record) / static_cast<double>(record->shots));
+            product = product * (record->signed_count_total / static_cast<double>(record->shots));
         }
         return Term{coefficients[c].coefficient * product, nullptr};
     };
