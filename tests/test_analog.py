@@ -257,3 +257,16 @@ def test_encoding_too_large_for_memory_is_a_memory_error():
     with pytest.raises(MemoryError) as raised:
         analog.PhotonicCompiler().build_arrazola_bromley_encoding(graph)
     assert str(raised.value) == "cannot allocate adjacency matrix: 200000 x 200000 entries exceed the physical memory"
+
+
+@pytest.mark.parametrize(
+    ("method", "signature"),
+    [
+        (analog.NeutralAtomCompiler.map_to_spatial_geometry, "($self, graph)"),
+        (analog.NeutralAtomCompiler.generate_rydberg_controls, "($self, graph, coords)"),
+        (analog.PhotonicCompiler.build_arrazola_bromley_encoding, "($self, graph)"),
+    ],
+)
+def test_compiler_methods_carry_only_their_signature(method, signature):
+    assert method.__text_signature__ == signature
+    assert method.__doc__ is None

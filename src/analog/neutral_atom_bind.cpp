@@ -48,25 +48,12 @@ VESKO_CLASS(SpatialCoordinates) {
 VESKO_CLASS(NeutralAtomCompiler) {
     return ClassBuilder<NeutralAtomCompiler>("NeutralAtomCompiler")
         .constructor<&vesko::make_neutral_atom_compiler>("()")
+        // Method docstrings are the text-signature line alone; the behaviour is
+        // documented with the kernel.
         .method<&vesko::map_to_spatial_geometry>(
             "map_to_spatial_geometry",
-            "map_to_spatial_geometry($self, graph)\n--\n\n"
-            "Place one atom per variable of graph on a square grid of spacing 5.0.\n\n"
-            "With n variables the grid has side = ceil(sqrt(n)) columns (computed in floats);\n"
-            "variable k sits at column k % side and row k // side, filled row by row from the\n"
-            "origin, so the last row may be partial. Only the number of variables is read.\n\n"
-            "Returns:\n"
-            "    A new list of SpatialCoordinates, one per variable, in variable order.\n")
+            "map_to_spatial_geometry($self, graph)\n--\n\n")
         .method<&vesko::generate_rydberg_controls>(
             "generate_rydberg_controls",
-            "generate_rydberg_controls($self, graph, coords)\n--\n\n"
-            "Build the Rydberg drive schedule for atoms at coords.\n\n"
-            "The schedule has 100 time samples of constant Rabi amplitude 1.0 (omega) and\n"
-            "constant detuning 0.5 (delta); atom_positions holds a copy of each coordinate of\n"
-            "coords in order. graph must be a LogicalGraph but does not change the schedule.\n\n"
-            "Args:\n"
-            "    graph: the LogicalGraph being compiled.\n"
-            "    coords: sequence of SpatialCoordinates, usually from map_to_spatial_geometry.\n\n"
-            "Returns:\n"
-            "    A new RydbergControlParameters.\n");
+            "generate_rydberg_controls($self, graph, coords)\n--\n\n");
 }

@@ -34,17 +34,9 @@ VESKO_CLASS(PhotonicGBSParameters) {
 VESKO_CLASS(PhotonicCompiler) {
     return ClassBuilder<PhotonicCompiler>("PhotonicCompiler")
         .constructor<&vesko::make_photonic_compiler>("()")
+        // Method docstrings are the text-signature line alone; the behaviour is
+        // documented with the kernel.
         .method<&vesko::build_arrazola_bromley_encoding>(
             "build_arrazola_bromley_encoding",
-            "build_arrazola_bromley_encoding($self, graph)\n--\n\n"
-            "Encode graph for a Gaussian boson sampler by the Arrazola-Bromley encoding.\n\n"
-            "Mode k is the graph's k-th variable. Each interaction (i, j, weight), in order,\n"
-            "is resolved by variable name (a repeated name means its last variable; a name\n"
-            "that is not a variable skips the interaction): a self-loop sets the phase of its\n"
-            "mode to atan(weight), any other pair sets both symmetric entries of the\n"
-            "adjacency matrix to the unscaled weight. Later interactions overwrite earlier\n"
-            "ones; nothing is summed. The diagonal stays 0.0, and untouched modes keep a\n"
-            "zero row and a zero phase.\n\n"
-            "Returns:\n"
-            "    A new PhotonicGBSParameters with an n x n symmetric adjacency_matrix and n phases.\n");
+            "build_arrazola_bromley_encoding($self, graph)\n--\n\n");
 }
