@@ -63,6 +63,9 @@ Ref build_module() {
     PyObject* m = top.get();
     add_class<StackelbergSolver>(m);
     add_class<EquilibriumScore>(m);
+    add_function(m, functions::apply_detuning_correction);
+    add_function(m, functions::apply_coupling_correction);
+    add_function(m, functions::apply_rabi_correction);
     add_function(m, functions::qubo_criticality);
     add_function(m, functions::exact_ising_norm);
     add_function(m, functions::qubo_energy_spectrum);
@@ -81,6 +84,11 @@ Ref build_module() {
     Ref analog = new_submodule("analog");
     add_class<ContinuousFieldIR>(analog.get());
     add_class<HardwareDeltaModel>(analog.get());
+    add_class<RydbergControlParameters>(analog.get());
+    add_class<SpatialCoordinates>(analog.get());
+    add_class<NeutralAtomCompiler>(analog.get());
+    add_class<PhotonicGBSParameters>(analog.get());
+    add_class<PhotonicCompiler>(analog.get());
     add_submodule(m, std::move(analog));
 
     Ref ecc = new_submodule("ecc");
@@ -94,6 +102,7 @@ Ref build_module() {
     Ref cutting = new_submodule("cutting");
     add_class<SubcircuitSampleCounts>(cutting.get());
     add_class<SampleCoefficient>(cutting.get());
+    add_function(cutting.get(), functions::reconstruct_expectation);
     add_submodule(m, std::move(cutting));
     return top;
 }

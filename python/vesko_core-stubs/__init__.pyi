@@ -6,6 +6,9 @@ from . import analog as analog, cutting as cutting, ecc as ecc, sim as sim
 __all__ = [
     "StackelbergSolver",
     "EquilibriumScore",
+    "apply_detuning_correction",
+    "apply_coupling_correction",
+    "apply_rabi_correction",
     "qubo_criticality",
     "exact_ising_norm",
     "qubo_energy_spectrum",
@@ -69,6 +72,16 @@ def exact_ising_norm(
     dh: Sequence[tuple[int, float]], dj: Sequence[tuple[tuple[int, int], float]], n_sites: int
 ) -> float:
     """Exact size of an Ising error Hamiltonian over all 2**n_sites spin configurations."""
+def apply_detuning_correction(detunings: Sequence[float], offsets: Sequence[tuple[int, float]]) -> list[float]:
+    """Subtract measured per-site detuning offsets from the requested detunings."""
+
+def apply_coupling_correction(
+    couplings: Sequence[tuple[tuple[int, int], float]], errors: Sequence[tuple[tuple[int, int], float]]
+) -> list[tuple[tuple[int, int], float]]:
+    """Divide each coupling strength by one plus its measured fractional error."""
+
+def apply_rabi_correction(rabi_frequency: float, global_rabi_error: float) -> float:
+    """Pre-distort the global Rabi drive against its measured fractional error."""
 
 def qubo_energy_spectrum(
     qubo: Sequence[tuple[tuple[int, int], float]], n_vars: int

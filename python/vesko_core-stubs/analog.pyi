@@ -1,7 +1,17 @@
 from collections.abc import Sequence
 from typing import final
 
-__all__ = ["ContinuousFieldIR", "HardwareDeltaModel"]
+from .sim import LogicalGraph
+
+__all__ = [
+    "ContinuousFieldIR",
+    "HardwareDeltaModel",
+    "RydbergControlParameters",
+    "SpatialCoordinates",
+    "NeutralAtomCompiler",
+    "PhotonicGBSParameters",
+    "PhotonicCompiler",
+]
 
 @final
 class ContinuousFieldIR:
@@ -16,3 +26,46 @@ class HardwareDeltaModel:
     def calibration_data(self) -> list[float]: ...
     @calibration_data.setter
     def calibration_data(self, value: Sequence[float]) -> None: ...
+
+@final
+class RydbergControlParameters:
+    def __new__(
+        cls, omega: Sequence[float], delta: Sequence[float], atom_positions: Sequence[SpatialCoordinates]
+    ) -> RydbergControlParameters: ...
+    @property
+    def omega(self) -> list[float]: ...
+    @property
+    def delta(self) -> list[float]: ...
+    @property
+    def atom_positions(self) -> list[SpatialCoordinates]: ...
+
+@final
+class SpatialCoordinates:
+    @property
+    def x(self) -> float: ...
+    @property
+    def y(self) -> float: ...
+
+@final
+class NeutralAtomCompiler:
+    def __new__(cls) -> NeutralAtomCompiler: ...
+    def map_to_spatial_geometry(self, graph: LogicalGraph) -> list[SpatialCoordinates]:
+        """Place one atom per variable of graph on a square grid of spacing 5.0."""
+    def generate_rydberg_controls(
+        self, graph: LogicalGraph, coords: Sequence[SpatialCoordinates]
+    ) -> RydbergControlParameters:
+        """Build the Rydberg drive schedule for atoms at coords."""
+
+@final
+class PhotonicGBSParameters:
+    def __new__(cls, adjacency_matrix: Sequence[Sequence[float]], phases: Sequence[float]) -> PhotonicGBSParameters: ...
+    @property
+    def adjacency_matrix(self) -> list[list[float]]: ...
+    @property
+    def phases(self) -> list[float]: ...
+
+@final
+class PhotonicCompiler:
+    def __new__(cls) -> PhotonicCompiler: ...
+    def build_arrazola_bromley_encoding(self, graph: LogicalGraph) -> PhotonicGBSParameters:
+        """Encode graph for a Gaussian boson sampler by the Arrazola-Bromley encoding."""

@@ -1,6 +1,7 @@
+from collections.abc import Sequence
 from typing import final
 
-__all__ = ["SubcircuitSampleCounts", "SampleCoefficient"]
+__all__ = ["SubcircuitSampleCounts", "SampleCoefficient", "reconstruct_expectation"]
 
 @final
 class SubcircuitSampleCounts:
@@ -25,3 +26,8 @@ class SampleCoefficient:
     def sample_index(self) -> int: ...
     @property
     def coefficient(self) -> float: ...
+
+def reconstruct_expectation(
+    counts: Sequence[SubcircuitSampleCounts], coefficients: Sequence[SampleCoefficient], subcircuit_labels: Sequence[str]
+) -> float:
+    """Recombine a cut circuit's sub-circuit counts into the uncut expectation value."""

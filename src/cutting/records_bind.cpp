@@ -12,7 +12,8 @@ SampleCoefficient make_sample_coefficient(std::uint64_t sample_index, double coe
 SubcircuitSampleCounts make_subcircuit_sample_counts(std::uint64_t sample_index, std::string subcircuit_label,
                                                      std::unordered_map<std::string, std::uint64_t> counts,
                                                      std::uint64_t shots) {
-    return {sample_index, std::move(subcircuit_label), std::move(counts), shots};
+    double signed_count_total = signed_count_sum(counts);
+    return {sample_index, std::move(subcircuit_label), std::move(counts), shots, signed_count_total};
 }
 
 }  // namespace

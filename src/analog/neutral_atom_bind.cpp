@@ -1,0 +1,59 @@
+// Python registration of the neutral-atom compiler and its two record classes.
+#include "../binding/registry.hpp"
+#include "../sim/logical_graph.hpp"
+#include "neutral_atom.hpp"
+
+namespace vesko {
+namespace {
+
+RydbergControlParameters make_rydberg_control_parameters(std::vector<double> omega, std::vector<double> delta,
+                                                         std::vector<SpatialCoordinates> atom_positions) {
+    return {std::move(omega), std::move(delta), std::move(atom_positions)};
+}
+
+std::vector<SpatialCoordinates> map_to_spatial_geometry(const NeutralAtomCompiler&, py::Borrowed<LogicalGraph> graph) {
+    return grid_positions(graph->variables.size());
+}
+
+// The graph is taken (and type-checked) but plays no part in the schedule.
+RydbergControlParameters generate_rydberg_controls(const NeutralAtomCompiler&, py::Borrowed<LogicalGraph>,
+                                                   std::vector<SpatialCoordinates> coords) {
+    return constant_rydberg_controls(std::move(coords));
+}
+
+NeutralAtomCompiler make_neutral_atom_compiler() { return {}; }
+
+}  // namespace
+}  // namespace vesko
+
+using vesko::NeutralAtomCompiler;
+using vesko::RydbergControlParameters;
+using vesko::SpatialCoordinates;
+using vesko::py::ClassBuilder;
+
+VESKO_CLASS(RydbergControlParameters) {
+    return ClassBuilder<RydbergControlParameters>("RydbergControlParameters")
+        .constructor<&vesko::make_rydberg_control_parameters>("(omega, delta, atom_positions)")
+        .readonly<&RydbergControlParameters::omega>("omega")
+        .readonly<&RydbergControlParameters::delta>("delta")
+        .readonly<&RydbergControlParameters::atom_positions>("atom_positions");
+}
+
+VESKO_CLASS(SpatialCoordinates) {
+    return ClassBuilder<SpatialCoordinates>("SpatialCoordinates")
+        .readonly<&SpatialCoordinates::x>("x")
+        .readonly<&SpatialCoordinates::y>("y");
+}
+
+VESKO_CLASS(NeutralAtomCompiler) {
+    return ClassBuilder<NeutralAtomCompiler>("NeutralAtomCompiler")
+        .constructor<&vesko::make_neutral_atom_compiler>("()")
+        // Method docstrings are the text-signature line alone; the behaviour is
+        // documented with the kernel.
+        .method<&vesko::map_to_spatial_geometry>(
+            "map_to_spatial_geometry",
+            "map_to_spatial_geometry($self, graph)\n--\n\n")
+        .method<&vesko::generate_rydberg_controls>(
+            "generate_rydberg_controls",
+            "generate_rydberg_controls($self, graph, coords)\n--\n\n");
+}
