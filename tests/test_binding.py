@@ -265,15 +265,19 @@ def test_size_violation_that_is_no_exception_class():
 
 
 @pytest.mark.parametrize(
-    "make",
+    "cls",
     [
-        lambda: vesko_core.analog.ContinuousFieldIR(),
-        lambda: vesko_core.analog.HardwareDeltaModel(1, x=2),
+        vesko_core.EquilibriumScore,
+        vesko_core.ecc.SurfaceCodePatch,
+        vesko_core.ecc.PatchAssignment,
+        vesko_core.analog.SpatialCoordinates,
+        vesko_core.analog.ContinuousFieldIR,
+        vesko_core.analog.HardwareDeltaModel,
     ],
 )
-def test_classes_without_constructor(make):
-    kind, message = raised(make)
-    assert kind is TypeError and message.startswith("No constructor defined for ")
+def test_classes_without_constructor(cls):
+    for call in (lambda: cls(), lambda: cls(1, x=2)):
+        assert raised(call) == (TypeError, f"No constructor defined for {cls.__name__}")
 
 
 def test_read_only_attributes_and_no_instance_dict():
@@ -301,3 +305,25 @@ def test_conversion_copies_the_arguments():
     counts["00"] = 5
     counts["11"] = 7
     assert record.counts == {"00": 1}
+
+
+def test_assignment_during_an_assignment_is_refused():
+    sim = vesko_core.sim
+    graph = sim.LogicalGraph([sim.Variable("a", "spin")], [])
+
+    class Reentrant:
+        def __len__(self):
+            return 1
+
+        def __getitem__(self, index):
+            if index == 0:
+                graph.interactions = []  # a second exclusive borrow of the same instance
+                return sim.Variable("x", "spin")
+            raise IndexError
+
+    with pytest.raises(RuntimeError) as caught:
+        graph.variables = Reentrant()
+    assert str(caught.value) == "Already borrowed"
+    assert [v.name for v in graph.variables] == ["a"]
+    graph.variables = [sim.Variable("b", "spin")]  # the borrow was released
+    assert [v.name for v in graph.variables] == ["b"]
