@@ -152,21 +152,26 @@ void evaluate_literal(const QuboTerms& terms, std::uint64_t first, std::uint64_t
     }
 }
 
-// The ascending distinct levels of the keys (keys[k] + offset_base, offsets
-// stored unsigned): an LSD radix sort with as few digit passes as the range
-// needs, then one deduplicating pass that writes the levels.
-std::vector<double> sorted_levels(std::vector<std::uint64_t>& offsets, std::uint64_t range, std::int64_t minimum) {
+// The ascending distinct levels of the keys (their bits stored unsigned): an
+// LSD radix sort of the offsets from the minimum key, with as few digit passes
+// as the range needs, then one deduplicating pass that writes the levels.
+std::vector<double> sorted_levels(std::vector<std::uint64_t>& offsets, std::int64_t minimum, std::int64_t maximum) {
     const std::size_t size = offsets.size();
-    if (range > 0) {
+    const std::uint64_t range = static_cast<std::uint64_t>(maximum) - static_cast<std::uint64_t>(minimum);
+    if (range == 0) {
+        std::fill(offsets.begin(), offsets.end(), 0);
+    } else {
         const unsigned range_bits = 64 - static_cast<unsigned>(__builtin_clzll(range));
         constexpr unsigned max_digit_bits = 13;
         const unsigned passes = (range_bits + max_digit_bits - 1) / max_digit_bits;
         const unsigned digit_bits = (range_bits + passes - 1) / passes;
         const std::uint64_t digit_mask = (std::uint64_t{1} << digit_bits) - 1;
         std::vector<std::uint32_t> counts(std::size_t{passes} << digit_bits, 0);
-        for (std::uint64_t offset : offsets)
+        for (std::uint64_t& offset : offsets) {
+            offset -= static_cast<std::uint64_t>(minimum);
             for (unsigned pass = 0; pass < passes; ++pass)
                 ++counts[(std::size_t{pass} << digit_bits) + ((offset >> (pass * digit_bits)) & digit_mask)];
+        }
         std::unique_ptr<std::uint64_t[]> scratch(new std::uint64_t[size]);
         std::uint64_t* from = offsets.data();
         std::uint64_t* to = scratch.get();
@@ -332,7 +337,7 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
     double energies[chunk];
     double best = std::numeric_limits<double>::infinity();
     std::uint64_t best_counter = 0;
-    std::vector<std::uint64_t> keys(count);  // the keys' bits, offsets from the minimum once known
+    std::vector<std::uint64_t> keys(count);  // the keys' bits
     std::int64_t min_key = std::numeric_limits<std::int64_t>::max();
     std::int64_t max_key = std::numeric_limits<std::int64_t>::min();
     for (std::uint64_t first = 0; first < count; first += chunk) {
@@ -352,13 +357,12 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
             keys[first + k] = static_cast<std::uint64_t>(key);
         }
     }
-    for (std::uint64_t& key : keys) key -= static_cast<std::uint64_t>(min_key);
 
     QuboSpectrum result;
     result.best_assignment.resize(n_vars);
     for (std::uint64_t k = 0; k < n_vars; ++k) result.best_assignment[k] = (best_counter >> k) & 1u;
     result.best_energy = best;
-    result.levels = sorted_levels(keys, static_cast<std::uint64_t>(max_key) - static_cast<std::uint64_t>(min_key), min_key);
+    result.levels = sorted_levels(keys, min_key, max_key);
     return result;
 }
 
