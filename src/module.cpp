@@ -62,6 +62,9 @@ Ref build_module() {
     Ref top = Ref::steal(PyModule_Create(&module_definition));
     PyObject* m = top.get();
     add_function(m, functions::qubo_energy_spectrum);
+    add_function(m, functions::run_statevector);
+    add_function(m, functions::vrp_qubo_terms);
+    add_function(m, functions::stoer_wagner_bisect);
 
     Ref sim = new_submodule("sim");
     add_class<QuditSimulator>(sim.get());

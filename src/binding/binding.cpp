@@ -296,6 +296,22 @@ void tuple_set(PyObject* tuple, std::size_t index, PyObject* item) {
     if (PyTuple_SetItem(tuple, static_cast<Py_ssize_t>(index), item) < 0) throw ErrorAlreadySet{};
 }
 
+PyObject* complex_pairs_to_list(const double* parts, std::size_t count) {
+    Ref list = Ref::steal(new_list(count));
+    for (std::size_t k = 0; k < count; ++k) {
+        PyObject* pair = PyTuple_New(2);
+        if (!pair) throw ErrorAlreadySet{};
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(k), pair);  // cannot fail: a list, k in range
+        PyObject* real = PyFloat_FromDouble(parts[2 * k]);
+        if (!real) throw ErrorAlreadySet{};
+        PyTuple_SetItem(pair, 0, real);
+        PyObject* imag = PyFloat_FromDouble(parts[2 * k + 1]);
+        if (!imag) throw ErrorAlreadySet{};
+        PyTuple_SetItem(pair, 1, imag);
+    }
+    return list.release();
+}
+
 void check_tuple(PyObject* object, std::size_t length) {
     if (!PyTuple_Check(object)) throw_type_mismatch(object, "PyTuple");
     Py_ssize_t actual = PyTuple_Size(object);

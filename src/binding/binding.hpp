@@ -173,6 +173,10 @@ PyObject* Converter<std::vector<T>>::to_py(const std::vector<T>& values) {
     return list.release();
 }
 
+// A list of `count` (real, imag) float tuples from interleaved parts
+// re0, im0, re1, im1, ...: built directly, one pass, for large statevectors.
+PyObject* complex_pairs_to_list(const double* parts, std::size_t count);
+
 // Checks the object is a tuple of exactly `length` items.
 void check_tuple(PyObject* object, std::size_t length);
 PyObject* tuple_item(PyObject* tuple, std::size_t index);  // borrowed

@@ -23,6 +23,9 @@ template <> PyTypeObject* class_type<HardwareDeltaModel>();
 
 namespace functions {
 PyMethodDef* qubo_energy_spectrum();
+PyMethodDef* run_statevector();
+PyMethodDef* vrp_qubo_terms();
+PyMethodDef* stoer_wagner_bisect();
 }  // namespace functions
 
 }  // namespace vesko::py
