@@ -308,6 +308,10 @@ PyObject* complex_pairs_to_list(const double* parts, std::size_t count) {
         PyObject* imag = PyFloat_FromDouble(parts[2 * k + 1]);
         if (!imag) throw ErrorAlreadySet{};
         PyTuple_SetItem(pair, 1, imag);
+        // A pair of floats can never be part of a reference cycle: untracking it
+        // now (as the collector would on its first pass) keeps millions of pairs
+        // from being traversed again and again while the list grows.
+        PyObject_GC_UnTrack(pair);
     }
     return list.release();
 }
