@@ -117,48 +117,117 @@ CompiledGate compile(const GateInstruction& instruction, std::uint64_t n_qubits)
     return gate;
 }
 
-// One complex amplitude per register: lane 0 the real part, lane 1 the imaginary.
+// Complex numbers in SIMD registers: lane 2k holds a real part, lane 2k+1 the
+// imaginary part of the same amplitude. Two-lane registers hold one amplitude
+// (SSE2, every x86-64), four-lane registers two neighbouring ones (AVX2).
 typedef double complex_lanes __attribute__((vector_size(16)));
 typedef std::int64_t lane_indices __attribute__((vector_size(16)));
+typedef double complex_lanes2 __attribute__((vector_size(32)));
+typedef std::int64_t lane_indices2 __attribute__((vector_size(32)));
 
-// A matrix entry prepared for multiply_lanes: (re, re) and (-im, im).
+// A matrix entry prepared for multiply_lanes: (re, re, ...) and (-im, im, ...).
+template <class Lanes>
 struct EntryLanes {
-    complex_lanes re;
-    complex_lanes signed_im;
+    Lanes re;
+    Lanes signed_im;
 };
 
-EntryLanes entry_lanes(Complex entry) { return {complex_lanes{entry.re, entry.re}, complex_lanes{-entry.im, entry.im}}; }
+template <class Lanes>
+EntryLanes<Lanes> entry_lanes(Complex entry) {
+    EntryLanes<Lanes> lanes;
+    for (std::size_t k = 0; k < sizeof(Lanes) / sizeof(double); k += 2) {
+        lanes.re[k] = lanes.re[k + 1] = entry.re;
+        lanes.signed_im[k] = -entry.im;
+        lanes.signed_im[k + 1] = entry.im;
+    }
+    return lanes;
+}
+
+// Real and imaginary part of every amplitude exchanged.
+[[gnu::always_inline]] inline complex_lanes swap_parts(complex_lanes a) { return __builtin_shuffle(a, lane_indices{1, 0}); }
+[[gnu::always_inline]] inline complex_lanes2 swap_parts(complex_lanes2 a) {
+    return __builtin_shuffle(a, lane_indices2{1, 0, 3, 2});
+}
 
 // m * a as (m.re*a.re + (-m.im)*a.im, m.re*a.im + m.im*a.re): each part is the
 // reference's x*u - y*v and x*v + y*u, since negating a factor negates the
 // product exactly and adding a negation is subtracting.
-[[gnu::always_inline]] inline complex_lanes multiply_lanes(const EntryLanes& m, complex_lanes a) {
-    const complex_lanes swapped = __builtin_shuffle(a, lane_indices{1, 0});
-    return m.re * a + m.signed_im * swapped;
+template <class Lanes>
+[[gnu::always_inline]] inline Lanes multiply_lanes(const EntryLanes<Lanes>& m, Lanes a) {
+    return m.re * a + m.signed_im * swap_parts(a);
 }
 
-[[gnu::always_inline]] inline complex_lanes load(const double* parts) {
-    complex_lanes value;
+template <class Lanes = complex_lanes>
+[[gnu::always_inline]] inline Lanes load(const double* parts) {
+    Lanes value;
     std::memcpy(&value, parts, sizeof value);
     return value;
 }
 
-[[gnu::always_inline]] inline void store(double* parts, complex_lanes value) { std::memcpy(parts, &value, sizeof value); }
+template <class Lanes>
+[[gnu::always_inline]] inline void store(double* parts, Lanes value) {
+    std::memcpy(parts, &value, sizeof value);
+}
 
-void apply_single(double* parts, std::size_t size, unsigned qubit, const Matrix& matrix) {
-    const EntryLanes m00 = entry_lanes(matrix.m00), m01 = entry_lanes(matrix.m01);
-    const EntryLanes m10 = entry_lanes(matrix.m10), m11 = entry_lanes(matrix.m11);
-    const std::size_t half = std::size_t{1} << qubit;
+// The pairs (j, j + half) of every block of 2*half amplitudes, `Lanes` holding
+// as many neighbouring amplitudes as fit (half must be a multiple of that).
+template <class Lanes>
+[[gnu::always_inline]] inline void apply_single_with(double* parts, std::size_t size, std::size_t half,
+                                                     const Matrix& matrix) {
+    constexpr std::size_t step = sizeof(Lanes) / sizeof(double);
+    const auto m00 = entry_lanes<Lanes>(matrix.m00), m01 = entry_lanes<Lanes>(matrix.m01);
+    const auto m10 = entry_lanes<Lanes>(matrix.m10), m11 = entry_lanes<Lanes>(matrix.m11);
     for (std::size_t base = 0; base < size; base += 2 * half) {
         double* low = parts + 2 * base;
         double* high = low + 2 * half;
-        for (std::size_t k = 0; k < 2 * half; k += 2) {
-            const complex_lanes a0 = load(low + k);
-            const complex_lanes a1 = load(high + k);
+        for (std::size_t k = 0; k < 2 * half; k += step) {
+            const Lanes a0 = load<Lanes>(low + k);
+            const Lanes a1 = load<Lanes>(high + k);
             store(low + k, multiply_lanes(m01, a1) + multiply_lanes(m00, a0));
             store(high + k, multiply_lanes(m11, a1) + multiply_lanes(m10, a0));
         }
     }
+}
+
+void apply_single_sse2(double* parts, std::size_t size, std::size_t half, const Matrix& matrix) {
+    apply_single_with<complex_lanes>(parts, size, half, matrix);
+}
+
+__attribute__((target("avx2"))) void apply_single_avx2(double* parts, std::size_t size, std::size_t half,
+                                                        const Matrix& matrix) {
+    apply_single_with<complex_lanes2>(parts, size, half, matrix);
+}
+
+// Qubit 0: each pair (j, j + 1) fills one four-lane register [a0 | a1]. With its
+// halves exchanged, [a1 | a0], the new pair is [m00*a0 + m01*a1 | m11*a1 + m10*a0]
+// from two products per register: the same products and sums as above.
+__attribute__((target("avx2"))) void apply_single_avx2_qubit0(double* parts, std::size_t size,
+                                                               const Matrix& matrix) {
+    const EntryLanes<complex_lanes> m00 = entry_lanes<complex_lanes>(matrix.m00),
+                                    m01 = entry_lanes<complex_lanes>(matrix.m01),
+                                    m10 = entry_lanes<complex_lanes>(matrix.m10),
+                                    m11 = entry_lanes<complex_lanes>(matrix.m11);
+    auto join = [](complex_lanes low, complex_lanes high) {
+        return complex_lanes2{low[0], low[1], high[0], high[1]};
+    };
+    const EntryLanes<complex_lanes2> straight{join(m00.re, m11.re), join(m00.signed_im, m11.signed_im)};
+    const EntryLanes<complex_lanes2> crossed{join(m01.re, m10.re), join(m01.signed_im, m10.signed_im)};
+    for (std::size_t k = 0; k < 2 * size; k += 4) {
+        const complex_lanes2 pair = load<complex_lanes2>(parts + k);
+        const complex_lanes2 exchanged = __builtin_shuffle(pair, lane_indices2{2, 3, 0, 1});
+        store(parts + k, multiply_lanes(crossed, exchanged) + multiply_lanes(straight, pair));
+    }
+}
+
+void apply_single(double* parts, std::size_t size, unsigned qubit, const Matrix& matrix) {
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    const std::size_t half = std::size_t{1} << qubit;
+    if (has_avx2 && half >= 2)
+        apply_single_avx2(parts, size, half, matrix);
+    else if (has_avx2 && size >= 2)
+        apply_single_avx2_qubit0(parts, size, matrix);
+    else
+        apply_single_sse2(parts, size, half, matrix);
 }
 
 // Calls visit(j) for every index j below size whose bits low_bit and high_bit
