@@ -117,6 +117,10 @@ CompiledGate compile(const GateInstruction& instruction, std::uint64_t n_qubits)
     return gate;
 }
 
+// The four-lane helpers below are always inlined into AVX2 functions, so no call
+// ever passes a 32-byte vector across the ABI that GCC warns about.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Complex numbers in SIMD registers: lane 2k holds a real part, lane 2k+1 the
 // imaginary part of the same amplitude. Two-lane registers hold one amplitude
 // (SSE2, every x86-64), four-lane registers two neighbouring ones (AVX2).
@@ -144,9 +148,12 @@ EntryLanes<Lanes> entry_lanes(Complex entry) {
 }
 
 // Real and imaginary part of every amplitude exchanged.
-[[gnu::always_inline]] inline complex_lanes swap_parts(complex_lanes a) { return __builtin_shuffle(a, lane_indices{1, 0}); }
-[[gnu::always_inline]] inline complex_lanes2 swap_parts(complex_lanes2 a) {
-    return __builtin_shuffle(a, lane_indices2{1, 0, 3, 2});
+template <class Lanes>
+[[gnu::always_inline]] inline Lanes swap_parts(Lanes a) {
+    if constexpr (sizeof(Lanes) == sizeof(complex_lanes))
+        return __builtin_shuffle(a, lane_indices{1, 0});
+    else
+        return __builtin_shuffle(a, lane_indices2{1, 0, 3, 2});
 }
 
 // m * a as (m.re*a.re + (-m.im)*a.im, m.re*a.im + m.im*a.re): each part is the
@@ -203,15 +210,13 @@ __attribute__((target("avx2"))) void apply_single_avx2(double* parts, std::size_
 // from two products per register: the same products and sums as above.
 __attribute__((target("avx2"))) void apply_single_avx2_qubit0(double* parts, std::size_t size,
                                                                const Matrix& matrix) {
-    const EntryLanes<complex_lanes> m00 = entry_lanes<complex_lanes>(matrix.m00),
-                                    m01 = entry_lanes<complex_lanes>(matrix.m01),
-                                    m10 = entry_lanes<complex_lanes>(matrix.m10),
-                                    m11 = entry_lanes<complex_lanes>(matrix.m11);
-    auto join = [](complex_lanes low, complex_lanes high) {
-        return complex_lanes2{low[0], low[1], high[0], high[1]};
-    };
-    const EntryLanes<complex_lanes2> straight{join(m00.re, m11.re), join(m00.signed_im, m11.signed_im)};
-    const EntryLanes<complex_lanes2> crossed{join(m01.re, m10.re), join(m01.signed_im, m10.signed_im)};
+    // Lanes 0-1 act on a0 (m00, then m01 on the exchanged a1), lanes 2-3 on a1
+    // (m11, then m10 on the exchanged a0).
+    const Complex m00 = matrix.m00, m01 = matrix.m01, m10 = matrix.m10, m11 = matrix.m11;
+    const EntryLanes<complex_lanes2> straight{complex_lanes2{m00.re, m00.re, m11.re, m11.re},
+                                              complex_lanes2{-m00.im, m00.im, -m11.im, m11.im}};
+    const EntryLanes<complex_lanes2> crossed{complex_lanes2{m01.re, m01.re, m10.re, m10.re},
+                                             complex_lanes2{-m01.im, m01.im, -m10.im, m10.im}};
     for (std::size_t k = 0; k < 2 * size; k += 4) {
         const complex_lanes2 pair = load<complex_lanes2>(parts + k);
         const complex_lanes2 exchanged = __builtin_shuffle(pair, lane_indices2{2, 3, 0, 1});
