@@ -5,11 +5,13 @@ import time
 
 
 def best_of(function, repeats=5):
+    """Best wall time of `function()`; its result is freed outside the timed span."""
     best = float("inf")
     for _ in range(repeats):
         start = time.perf_counter()
-        function()
+        result = function()
         best = min(best, time.perf_counter() - start)
+        del result
     return best
 
 
