@@ -35,8 +35,13 @@ TourQubo vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double pen
         throw ValueError("vrp_qubo_terms supports at most 65536 nodes (variable indices must fit 32 bits), got " +
                          std::to_string(n));
 
+    // Per key: the native term, then a key tuple, a float and a dict slot in Python.
+    constexpr std::uint64_t bytes_per_key = sizeof(TourQubo::Term) + 160;
+    const std::size_t keys = key_count(n);
+    check_fits_in_memory(checked_size(keys, bytes_per_key, "the tour QUBO"), "the tour QUBO");
+
     TourQubo result;
-    result.terms.reserve(key_count(n));
+    result.terms.reserve(keys);
     const std::size_t n_vars = n * n;
     result.names.reserve(n_vars);
     for (std::size_t i = 0; i < n; ++i)

@@ -49,4 +49,6 @@ VESKO_FUNCTION(stoer_wagner_bisect, &vesko::bind_stoer_wagner_bisect,
                "Raises:\n"
                "    ValueError: if n_nodes < 2; if an edge between distinct nodes has a NaN or -inf\n"
                "        weight; or if no phase finds a cut below +inf (\"no cut found\").\n"
-               "    MemoryError: if the n_nodes x n_nodes weight matrix cannot be allocated.\n")
+               "    MemoryError: if the n_nodes x n_nodes weight matrix cannot be allocated.\n"
+               "An endpoint at or above n_nodes is an internal fault (\"index out of bounds\"),\n"
+               "reported for the first such endpoint, before any weight is checked.\n")

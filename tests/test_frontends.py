@@ -110,6 +110,13 @@ def test_non_square_matrix_is_refused(dist):
     assert str(caught.value) == "distance matrix must be square"
 
 
+def test_result_beyond_physical_memory_is_memory_error():
+    # About two billion keys: refused before anything is allocated.
+    row = [1.0] * 1000
+    with pytest.raises(MemoryError):
+        vesko_core.vrp_qubo_terms([row] * 1000, 1.0, 1.0)
+
+
 @pytest.mark.parametrize(
     "arguments, error, message",
     [

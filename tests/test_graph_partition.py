@@ -150,7 +150,7 @@ def test_internal_faults_match_reference(edges, message):
         reference_bisect(edges, 3)
 
 
-@pytest.mark.parametrize("n_nodes", [2**32, 2**40, 2**64 - 1, 10**7])
+@pytest.mark.parametrize("n_nodes", [10**6, 10**7, 2**32, 2**40, 2**64 - 1])
 def test_unallocatable_matrix_is_memory_error(n_nodes):
     with pytest.raises(MemoryError):
         vesko_core.stoer_wagner_bisect([(0, 1, 1.0)], n_nodes)
