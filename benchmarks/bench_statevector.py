@@ -10,8 +10,11 @@ import math
 import os
 import sys
 
-import numpy as np
-import vesko_core
+# Peers run single-threaded, like the native kernel (set before they load OpenMP).
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
+import vesko_core  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 sys.path.insert(0, os.path.dirname(__file__))
@@ -97,16 +100,18 @@ def main():
         source = np.zeros(1 << n, dtype=complex)
         target = np.empty_like(source)
         memory_pass = best_of(lambda: np.copyto(target, source), 10)
-        empty = best_of(lambda: vesko_core.run_statevector([], n), 3)
         print(f"\nn = {n}: one memory pass (numpy copy of {source.nbytes >> 20} MiB) {ms(memory_pass)}")
-        for label, gates in [
-            ("h", [("h", [q], []) for q in range(n)] * 3),
-            ("rz", [("rz", [q], [ANGLE]) for q in range(n)] * 3),
-            ("cx", [("cx", [q, (q + 1) % n], []) for q in range(n)] * 3),
-            ("layers", layers(n, 2)),
+        # Time per gate from two runs of 1x and 4x the gates: the difference
+        # cancels the allocation and the result conversion.
+        for label, one_pass in [
+            ("h", [("h", [q], []) for q in range(n)]),
+            ("rz", [("rz", [q], [ANGLE]) for q in range(n)]),
+            ("cx", [("cx", [q, (q + 1) % n], []) for q in range(n)]),
+            ("layers", layers(n, 1)),
         ]:
-            total = best_of(lambda: vesko_core.run_statevector(gates, n), 3)
-            per_gate = (total - empty) / len(gates)
+            short = best_of(lambda: vesko_core.run_statevector(one_pass, n), 3)
+            long = best_of(lambda: vesko_core.run_statevector(one_pass * 4, n), 3)
+            per_gate = (long - short) / (3 * len(one_pass))
             print(f"  native {label:6s} per gate {ms(per_gate)}   {per_gate / memory_pass:5.2f}x one memory pass")
 
         gates = layers(n, 2)
@@ -121,8 +126,7 @@ def main():
                 circuit.update_quantum_state(state)
 
             per_gate = best_of(run_qulacs, 3) / len(gates)
-            print(f"  qulacs per gate {ms(per_gate)}   native/qulacs "
-                  f"{(native_total - empty) / len(gates) / per_gate:5.2f}")
+            print(f"  qulacs per gate {ms(per_gate)} (same layers, single thread)")
         else:
             print("  qulacs not installed")
         if qiskit is not None:

@@ -12,10 +12,10 @@ py::Ref tour_qubo_dict(const TourQubo& qubo) {
     for (const std::string& name : qubo.names) names.push_back(py::Ref::steal(py::Converter<std::string>::to_py(name)));
     py::Ref dict = py::Ref::steal(py::new_dict());
     for (const TourQubo::Term& term : qubo.terms) {
-        PyObject* weight = py::Converter<double>::to_py(term.weight);
+        py::Ref weight = py::Ref::steal(py::Converter<double>::to_py(term.weight));
         PyObject* key = py::new_atomic_pair(py::Ref::borrow(names[term.first].get()).release(),
                                             py::Ref::borrow(names[term.second].get()).release());
-        py::dict_set(dict.get(), key, weight);
+        py::dict_set(dict.get(), key, weight.release());
     }
     return dict;
 }
