@@ -67,7 +67,7 @@ WEIGHTS = {
 
 
 @pytest.mark.parametrize("kind", WEIGHTS)
-@pytest.mark.parametrize("n", [2, 3, 5, 9, 17, 33, 70])
+@pytest.mark.parametrize("n", [2, 3, 5, 9, 17, 33, 70, 130])
 def test_random_graphs_match_reference_and_networkx(kind, n):
     rng = random.Random(f"{kind}-{n}")
     for density in (0.15, 0.5, 1.0):
