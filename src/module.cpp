@@ -69,9 +69,12 @@ Ref build_module() {
     add_function(m, functions::qubo_criticality);
     add_function(m, functions::exact_ising_norm);
     add_function(m, functions::qubo_energy_spectrum);
+    add_function(m, functions::run_statevector);
     add_function(m, functions::simulate_qubo_runs);
+    add_function(m, functions::vrp_qubo_terms);
     add_function(m, functions::build_ecc_lookup_table);
     add_function(m, functions::logical_failure_probability);
+    add_function(m, functions::stoer_wagner_bisect);
 
     Ref sim = new_submodule("sim");
     add_class<IsingSimulator>(sim.get());

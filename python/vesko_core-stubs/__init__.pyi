@@ -12,9 +12,12 @@ __all__ = [
     "qubo_criticality",
     "exact_ising_norm",
     "qubo_energy_spectrum",
+    "run_statevector",
     "simulate_qubo_runs",
+    "vrp_qubo_terms",
     "build_ecc_lookup_table",
     "logical_failure_probability",
+    "stoer_wagner_bisect",
     "sim",
     "analog",
     "ecc",
@@ -96,6 +99,7 @@ def simulate_qubo_runs(
     seed: int,
 ) -> tuple[list[list[int]], list[float]]:
     """Simulates n_runs noisy hardware runs of a QUBO around one known assignment."""
+
 def build_ecc_lookup_table(
     n_data: int, z_stabilizers: Sequence[Sequence[int]]
 ) -> list[tuple[list[int], list[int]]]:
@@ -105,3 +109,17 @@ def logical_failure_probability(
     n_data: int, z_stabilizers: Sequence[Sequence[int]], logical_z: Sequence[int], physical_error_rate: float
 ) -> float:
     """Exact logical X-error rate of a surface-code patch decoded with the lookup decoder."""
+def run_statevector(
+    instructions: Sequence[tuple[str, Sequence[int], Sequence[float]]], n_qubits: int
+) -> list[tuple[float, float]]:
+    """Run a gate list on a dense statevector and return the final amplitudes."""
+
+def vrp_qubo_terms(
+    dist: Sequence[Sequence[float]], penalty_a: float, penalty_b: float
+) -> dict[tuple[str, str], float]:
+    """One-hot tour QUBO of a routing instance over its depot-augmented distance matrix."""
+
+def stoer_wagner_bisect(
+    edges: Sequence[tuple[int, int, float]], n_nodes: int
+) -> tuple[float, list[int]]:
+    """Bisect a weighted undirected graph along a global minimum cut (Stoer-Wagner)."""

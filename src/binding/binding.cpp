@@ -296,6 +296,33 @@ void tuple_set(PyObject* tuple, std::size_t index, PyObject* item) {
     if (PyTuple_SetItem(tuple, static_cast<Py_ssize_t>(index), item) < 0) throw ErrorAlreadySet{};
 }
 
+PyObject* new_atomic_pair(PyObject* first, PyObject* second) {
+    Ref owned_first = Ref::steal(first);
+    Ref owned_second = Ref::steal(second);
+    PyObject* pair = PyTuple_New(2);
+    if (!pair) throw ErrorAlreadySet{};
+    PyTuple_SetItem(pair, 0, owned_first.release());  // cannot fail: a new 2-tuple
+    PyTuple_SetItem(pair, 1, owned_second.release());
+    PyObject_GC_UnTrack(pair);
+    return pair;
+}
+
+PyObject* complex_pairs_to_list(const double* parts, std::size_t count) {
+    Ref list = Ref::steal(new_list(count));
+    for (std::size_t k = 0; k < count; ++k) {
+        PyObject* real = PyFloat_FromDouble(parts[2 * k]);
+        if (!real) throw ErrorAlreadySet{};
+        PyObject* imag = PyFloat_FromDouble(parts[2 * k + 1]);
+        if (!imag) {
+            Py_DECREF(real);
+            throw ErrorAlreadySet{};
+        }
+        // Cannot fail: a new list and an index in range.
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(k), new_atomic_pair(real, imag));
+    }
+    return list.release();
+}
+
 void check_tuple(PyObject* object, std::size_t length) {
     if (!PyTuple_Check(object)) throw_type_mismatch(object, "PyTuple");
     Py_ssize_t actual = PyTuple_Size(object);

@@ -173,6 +173,16 @@ PyObject* Converter<std::vector<T>>::to_py(const std::vector<T>& values) {
     return list.release();
 }
 
+// A 2-tuple of two objects that can never be part of a reference cycle (numbers,
+// str): steals both and untracks the tuple from the cycle collector, as the
+// collector itself would on its first pass, so that building millions of them
+// does not make it traverse them again and again.
+PyObject* new_atomic_pair(PyObject* first, PyObject* second);
+
+// A list of `count` (real, imag) float tuples from interleaved parts
+// re0, im0, re1, im1, ...: built directly, one pass, for large statevectors.
+PyObject* complex_pairs_to_list(const double* parts, std::size_t count);
+
 // Checks the object is a tuple of exactly `length` items.
 void check_tuple(PyObject* object, std::size_t length);
 PyObject* tuple_item(PyObject* tuple, std::size_t index);  // borrowed

@@ -1,0 +1,105 @@
+// Tour QUBO for routing problems. The reference accumulates contributions into a
+// map keyed by variable pairs and then sorts the keys. Every key's contributions
+// are known in closed form (a linear key gets -A twice, a same-node or
+// same-position pair 2A once, a consecutive-position pair B*d once, or twice when
+// n == 2), so each weight is computed with that same sequence of roundings and
+// the keys are generated directly in sorted order, with no map and no sort.
+#include "frontends.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "errors.hpp"
+
+namespace vesko {
+namespace {
+
+std::string variable_name(std::size_t node, std::size_t position) {
+    return "x_" + std::to_string(node) + "_" + std::to_string(position);
+}
+
+// Number of keys: n*n*(2n - 1) for n >= 3; 10 for n == 2 (the two consecutive
+// pairs coincide); 1 for n == 1.
+std::size_t key_count(std::size_t n) {
+    if (n <= 2) return n == 2 ? 10 : n;
+    return checked_size(checked_size(n, n, "the tour QUBO"), 2 * n - 1, "the tour QUBO");
+}
+
+}  // namespace
+
+TourQubo vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b) {
+    const std::size_t n = dist.size();
+    for (const auto& row : dist)
+        if (row.size() != n) throw ValueError("distance matrix must be square");
+    if (n > tour_qubo_max_nodes)
+        throw ValueError("vrp_qubo_terms supports at most 65536 nodes (variable indices must fit 32 bits), got " +
+                         std::to_string(n));
+
+    // Per key: the native term, then a key tuple, a float and a dict slot in Python.
+    constexpr std::uint64_t bytes_per_key = sizeof(TourQubo::Term) + 160;
+    const std::size_t keys = key_count(n);
+    check_fits_in_memory(checked_size(keys, bytes_per_key, "the tour QUBO"), "the tour QUBO");
+
+    TourQubo result;
+    result.terms.reserve(keys);
+    const std::size_t n_vars = n * n;
+    result.names.reserve(n_vars);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t t = 0; t < n; ++t) result.names.push_back(variable_name(i, t));
+
+    // Rank of each variable in name order (string comparison, not numeric).
+    std::vector<std::uint32_t> by_name(n_vars);
+    std::iota(by_name.begin(), by_name.end(), 0u);
+    std::sort(by_name.begin(), by_name.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return result.names[a] < result.names[b]; });
+    std::vector<std::uint32_t> rank(n_vars);
+    for (std::size_t r = 0; r < n_vars; ++r) rank[by_name[r]] = static_cast<std::uint32_t>(r);
+
+    // Weights as the reference's accumulation leaves them, each key starting at 0.0.
+    const double two_a = penalty_a + penalty_a;
+    const double linear = (0.0 - penalty_a) - penalty_a;
+    const double pair_penalty = 0.0 + two_a;
+    auto tour_step = [&](std::size_t u, std::size_t v) { return 0.0 + penalty_b * dist[u][v]; };
+    const double both_steps = n == 2 ? (0.0 + penalty_b * dist[0][1]) + penalty_b * dist[1][0] : 0.0;
+
+    // For each variable a = x(i, t), its partners in ascending index order: node
+    // k's variables are k*n .. k*n + n-1, so walking k upwards and positions
+    // upwards within k visits partners by index. A pair is emitted from the
+    // variable whose name comes first.
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t t = 0; t < n; ++t) {
+            const std::uint32_t a = static_cast<std::uint32_t>(i * n + t);
+            auto emit = [&](std::size_t b_index, double weight) {
+                const std::uint32_t b = static_cast<std::uint32_t>(b_index);
+                if (b == a || rank[a] < rank[b]) result.terms.push_back({a, b, weight});
+            };
+            const std::size_t after = (t + 1) % n;
+            const std::size_t before = (t + n - 1) % n;
+            // Positions t-1, t, t+1 (cyclic) of another node, ascending and distinct.
+            std::size_t positions[3] = {before, t, after};
+            std::sort(positions, positions + 3);
+            const std::size_t* last = std::unique(positions, positions + 3);
+            for (std::size_t k = 0; k < n; ++k) {
+                if (k == i) {
+                    for (std::size_t s = 0; s < n; ++s) emit(k * n + s, s == t ? linear : pair_penalty);
+                    continue;
+                }
+                for (const std::size_t* p = positions; p != last; ++p) {
+                    double weight;
+                    if (*p == t)
+                        weight = pair_penalty;
+                    else if (n == 2)
+                        weight = both_steps;
+                    else if (*p == after)
+                        weight = tour_step(i, k);  // x(i, t) then x(k, t+1)
+                    else
+                        weight = tour_step(k, i);  // x(k, t-1) then x(i, t)
+                    emit(k * n + *p, weight);
+                }
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace vesko

@@ -1,0 +1,52 @@
+// Python registration of the statevector simulator.
+#include "../binding/registry.hpp"
+#include "statevector_backend.hpp"
+
+namespace vesko::py {
+
+// A gate (gate_name, qubit_indices, params): a 3-tuple of text, a sequence of
+// unsigned integers and a sequence of floats.
+template <>
+struct Converter<GateInstruction> {
+    static GateInstruction from_py(PyObject* object) {
+        auto [name, qubits, params] =
+            Converter<std::tuple<std::string, std::vector<std::uint64_t>, std::vector<double>>>::from_py(object);
+        return GateInstruction{std::move(name), std::move(qubits), std::move(params)};
+    }
+};
+
+}  // namespace vesko::py
+
+namespace vesko {
+namespace {
+
+py::Ref bind_run_statevector(std::vector<GateInstruction> instructions, std::uint64_t n_qubits) {
+    const Statevector state = run_statevector(instructions, n_qubits);
+    return py::Ref::steal(py::complex_pairs_to_list(state.parts.get(), state.size));
+}
+
+}  // namespace
+}  // namespace vesko
+
+VESKO_FUNCTION(run_statevector, &vesko::bind_run_statevector,
+               "run_statevector(instructions, n_qubits)\n--\n\n"
+               "Run a gate list on a dense statevector and return the final amplitudes.\n\n"
+               "The state starts in the basis state of index 0 and the gates run in list order,\n"
+               "each applied in place, exactly as the package's pure-Python statevector simulator\n"
+               "applies them (same formulas, same rounding, signed zeros included). In amplitude\n"
+               "index k, qubit q is bit (k >> q) & 1: qubit 0 is the least significant bit.\n\n"
+               "Single-qubit gates (one qubit index): h, s, t, x, y, z, rx(theta), ry(theta),\n"
+               "rz(theta) and u(theta, phi, lambda). Two-qubit gates (two or more indices, the\n"
+               "first two used): cx (control first, target second), cz and swap. Names are\n"
+               "case-sensitive; parameters beyond those a gate uses are ignored.\n\n"
+               "Args:\n"
+               "    instructions: sequence of (gate_name, qubit_indices, params) tuples.\n"
+               "    n_qubits: number of qubits, at most 24.\n\n"
+               "Returns:\n"
+               "    list of 2**n_qubits (real, imag) float tuples in amplitude-index order.\n\n"
+               "Raises:\n"
+               "    SizeViolation: if n_qubits > 24 (before any gate is looked at).\n"
+               "    ValueError: for an unsupported gate name, or a qubit index at or above\n"
+               "        n_qubits. Every gate is checked, in order, before the state is built.\n"
+               "An empty qubit list, or a rotation or u gate missing an angle, is an internal fault\n"
+               "(\"index out of bounds\"), as in the reference implementation.\n")
