@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <unistd.h>
 
 namespace vesko {
 
@@ -60,17 +59,5 @@ inline std::size_t checked_size(std::uint64_t a, std::uint64_t b, const char* wh
     return static_cast<std::size_t>(product);
 }
 
-// MemoryError when `bytes` exceed the machine's physical memory. With memory
-// overcommit such a request may be granted and then end the process when it is
-// filled; refusing it up front keeps the interpreter alive.
-inline void check_fits_in_memory(std::uint64_t bytes, const char* what = "result") {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0) return;  // unknown: leave it to the allocator
-    const std::uint64_t physical = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
-    if (bytes > physical)
-        throw MemoryError(std::string("cannot allocate ") + what + ": " + std::to_string(bytes) +
-                          " bytes exceed the physical memory of " + std::to_string(physical) + " bytes");
-}
 
 }  // namespace vesko

@@ -6,6 +6,8 @@
 // the keys are generated directly in sorted order, with no map and no sort.
 #include "frontends.hpp"
 
+#include "memory.hpp"
+
 #include <algorithm>
 #include <numeric>
 
@@ -38,7 +40,7 @@ TourQubo vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double pen
     // Per key: the native term, then a key tuple, a float and a dict slot in Python.
     constexpr std::uint64_t bytes_per_key = sizeof(TourQubo::Term) + 160;
     const std::size_t keys = key_count(n);
-    check_fits_in_memory(checked_size(keys, bytes_per_key, "the tour QUBO"), "the tour QUBO");
+    require_memory(keys, bytes_per_key, 0, "the tour QUBO");
 
     TourQubo result;
     result.terms.reserve(keys);

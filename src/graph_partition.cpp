@@ -14,6 +14,7 @@
 #include <string>
 
 #include "errors.hpp"
+#include "memory.hpp"
 
 namespace vesko {
 namespace {
@@ -119,7 +120,7 @@ Bisection stoer_wagner_bisect(const std::vector<WeightedEdge>& edges, std::uint6
 
     // n * n doubles; a count that overflows, or memory that cannot be had, is MemoryError.
     const std::size_t cells = checked_size(n_nodes, n_nodes, "the weight matrix");
-    check_fits_in_memory(checked_size(cells, sizeof(double), "the weight matrix"), "the weight matrix");
+    require_memory(cells, sizeof(double), 0, "the weight matrix");
     const std::size_t n = static_cast<std::size_t>(n_nodes);
     std::vector<double> matrix(cells, 0.0);
     for (const WeightedEdge& edge : edges) {

@@ -34,8 +34,8 @@ def module_named(name):
 @pytest.mark.parametrize("name", EXPECTED_ALL)
 def test_all_lists_follow_registration_order(name):
     module = module_named(name)
-    assert getattr(module, "__all__", []) == [entry for entry in EXPECTED_ALL[name] if hasattr(module, entry)]
-    for entry in getattr(module, "__all__", []):
+    assert module.__all__ == EXPECTED_ALL[name]
+    for entry in module.__all__:
         assert hasattr(module, entry)
 
 
@@ -55,7 +55,7 @@ def test_top_module_and_submodules():
 def all_functions():
     for name in EXPECTED_ALL:
         module = module_named(name)
-        for entry in getattr(module, "__all__", []):
+        for entry in module.__all__:
             obj = getattr(module, entry)
             if inspect.isbuiltin(obj):
                 yield (name or "vesko_core"), obj
@@ -64,7 +64,7 @@ def all_functions():
 def all_classes():
     for name in EXPECTED_ALL:
         module = module_named(name)
-        for entry in getattr(module, "__all__", []):
+        for entry in module.__all__:
             obj = getattr(module, entry)
             if isinstance(obj, type):
                 yield obj
@@ -120,3 +120,22 @@ def test_sub_interpreters_are_refused():
     assert result.returncode == 0, result.stderr
     assert "ImportError" in result.stdout
     assert "vesko_core does not support sub-interpreters" in result.stdout
+
+
+@pytest.mark.parametrize(
+    ("function", "module_name"),
+    [
+        (vesko_core.qubo_energy_spectrum, "vesko_core"),
+        (vesko_core.ecc.build_surface_code, "ecc"),
+        (vesko_core.cutting.reconstruct_expectation, "cutting"),
+    ],
+)
+def test_function_module_names(function, module_name):
+    assert function.__module__ == module_name
+
+
+def test_every_class_and_function_is_registered_once():
+    names = [entry for name in EXPECTED_ALL for entry in EXPECTED_ALL[name] if entry not in EXPECTED_ALL]
+    assert len(names) == len(set(names)) == 34
+    assert len(list(all_classes())) == 18
+    assert len(list(all_functions())) == 16
