@@ -1,20 +1,20 @@
-"""A walk through vesko_core in the order a researcher uses it."""
+"""A walk through vesko_core in the order a researcher uses it: encode a problem and
+solve it exactly, simulate noisy runs and tune the chain strength, rank and protect the
+critical variables, compile for analog hardware, and reconstruct a cut circuit."""
 
 import vesko_core
+from vesko_core import cutting, ecc, sim  # submodules are attributes of the module
 
+
+def section(title):
+    print(f"\n== {title}")
+
+
+section("1. Encode and solve exactly")
 # A small QUBO: ((i, j), w) terms; i == j is a linear term.
 qubo = [((0, 0), -1.0), ((1, 1), -1.0), ((2, 2), -1.0), ((0, 1), 2.0), ((1, 2), 2.0)]
 best, energy, levels = vesko_core.qubo_energy_spectrum(qubo, 3)
 print(f"exact optimum {best} with energy {energy}; energy levels {levels}")
-
-# A Bell pair on a statevector: amplitude index k has qubit q at bit (k >> q) & 1.
-bell = vesko_core.run_statevector([("h", [0], []), ("cx", [0, 1], [])], 2)
-print(f"Bell state amplitudes {bell}")
-
-# Split a graph of two triangles joined by one light edge along its minimum cut.
-edges = [(0, 1, 3.0), (1, 2, 3.0), (2, 0, 3.0), (3, 4, 3.0), (4, 5, 3.0), (5, 3, 3.0), (2, 3, 0.5)]
-cut, side = vesko_core.stoer_wagner_bisect(edges, 6)
-print(f"minimum cut {cut} separates {sorted(side)} from the rest")
 
 # Routing: a depot and two customers (the depot-augmented distance matrix, not
 # symmetric: the road from customer 2 back to the depot is long). Build the tour
@@ -36,7 +36,21 @@ tour = tour[tour.index(0):] + tour[:tour.index(0)]  # the cycle read from the de
 length = sum(dist[tour[k]][tour[(k + 1) % len(tour)]] for k in range(len(tour)))
 print(f"tour QUBO with {len(terms)} terms over {len(names)} variables; best tour "
       f"{' -> '.join(map(str, tour + tour[:1]))} (length {length}, energy {energy})")
-# ---------------------------------------------------------------------------
+
+# The same trade-off as a named-variable Ising model, solved exhaustively.
+
+graph = sim.LogicalGraph(
+    [sim.Variable(name, "spin") for name in ("site_a", "site_b", "helper")],
+    [sim.Interaction("site_a", "site_b", 1.0), sim.Interaction("site_b", "helper", -0.8),
+     sim.Interaction("helper", "helper", 0.3)],
+)
+print("exact Ising ground state:", dict(zip([v.name for v in graph.variables],
+                                            sim.IsingSimulator().solve_exact(graph))))
+# How far a calibration error of 5% on every coupling can move any energy.
+errors = [((0, 1), 0.05 * 1.0), ((1, 2), 0.05 * -0.8)]
+print("worst-case energy shift of a 5% coupling error:", vesko_core.exact_ising_norm([(2, 0.015)], errors, 3))
+
+section("2. Noisy runs and the Stackelberg chain-strength loop")
 # The co-design loop: tune the chain strength of an encoding against noisy runs.
 #
 # Problem: pick exactly one of four facilities (a one-hot "chain" over x0..x3)
@@ -58,7 +72,7 @@ def encode(chain_strength):
 solver = vesko_core.StackelbergSolver(target_kappa=0.6, max_iterations=8, learning_rate=0.8)
 history = {"confidences": [], "best": [], "second": [], "breaks": []}
 strength = 0.3
-print("\nco-design loop (400 noisy runs per iteration)")
+print("400 noisy runs per iteration")
 print(" it  strength  noise   optimum          E_best  E_second  reached  broken -> next     score")
 for iteration in range(solver.max_iterations):
     qubo = encode(strength)
@@ -82,27 +96,12 @@ for iteration in range(solver.max_iterations):
         break
     strength = next_strength
 
+section("3. Rank the variables and protect the critical ones")
 ranking = vesko_core.qubo_criticality(encode(strength), N_VARS)
 print("criticality ranking (variable, sum of |w|):", [(k, round(w, 4)) for k, w in ranking])
 print("protect first:", [k for k, _ in ranking[:2]])
 
-# The same trade-off as a named-variable Ising model, solved exhaustively.
-from vesko_core import sim  # noqa: E402
-
-graph = sim.LogicalGraph(
-    [sim.Variable(name, "spin") for name in ("site_a", "site_b", "helper")],
-    [sim.Interaction("site_a", "site_b", 1.0), sim.Interaction("site_b", "helper", -0.8),
-     sim.Interaction("helper", "helper", 0.3)],
-)
-print("exact Ising ground state:", dict(zip([v.name for v in graph.variables],
-                                            sim.IsingSimulator().solve_exact(graph))))
-# How far a calibration error of 5% on every coupling can move any energy.
-errors = [((0, 1), 0.05 * 1.0), ((1, 2), 0.05 * -0.8)]
-print("worst-case energy shift of a 5% coupling error:", vesko_core.exact_ising_norm([(2, 0.015)], errors, 3))
-
 # Protect the most critical variables with surface-code patches within a qubit budget.
-from vesko_core import ecc  # noqa: E402
-
 assignments = ecc.select_patches(ranking, physical_qubit_budget=20, distance=3)
 for assignment in assignments:
     print(f"  {assignment}")
@@ -116,8 +115,9 @@ for p in (0.001, 0.01, 0.05, 0.1):
     rate = vesko_core.logical_failure_probability(n_data, patch.z_stabilizers, patch.logical_z, p)
     print(f"  {patch}: physical error rate {p} -> logical failure rate {rate:.3e}")
 
+section("4. Compile for analog hardware")
 # Compile for analog hardware: the same problem as a named-variable Ising graph.
-from vesko_core import analog, cutting, sim  # noqa: E402
+from vesko_core import analog  # noqa: E402
 
 graph = sim.LogicalGraph(
     [sim.Variable(name, "spin") for name in ("a", "b", "c")],
@@ -135,6 +135,16 @@ detunings = vesko_core.apply_detuning_correction(controls.delta[:3], [(1, 0.05)]
 couplings = vesko_core.apply_coupling_correction([((0, 1), 2.0), ((1, 2), 2.0)], [((0, 1), 0.1)])
 rabi = vesko_core.apply_rabi_correction(controls.omega[0], -0.02)
 print("corrected detunings", detunings, "couplings", couplings, f"rabi {rabi:.4f}")
+
+section("5. Gate-level simulation and circuit cutting")
+# A Bell pair on a statevector: amplitude index k has qubit q at bit (k >> q) & 1.
+bell = vesko_core.run_statevector([("h", [0], []), ("cx", [0, 1], [])], 2)
+print(f"Bell state amplitudes {bell}")
+
+# Split a graph of two triangles joined by one light edge along its minimum cut.
+edges = [(0, 1, 3.0), (1, 2, 3.0), (2, 0, 3.0), (3, 4, 3.0), (4, 5, 3.0), (5, 3, 3.0), (2, 3, 0.5)]
+cut, side = vesko_core.stoer_wagner_bisect(edges, 6)
+print(f"minimum cut {cut} separates {sorted(side)} from the rest")
 
 # Reconstruct a cut circuit: a Bell state made by H, CZ, H with the CZ cut into six
 # local QPD samples; sub-circuit A is qubit 0, B is qubit 1 (QPD bit first).
