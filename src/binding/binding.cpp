@@ -517,12 +517,11 @@ PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) {
     return nullptr;
 }
 
-PyTypeObject* create_class(ClassSpecData& spec) {
-    // Type objects keep pointers into their spec (name, attribute and method
-    // tables) for the life of the process, so the spec is kept too.
-    auto* kept = new ClassSpecData(std::move(spec));
-    const std::string full_name = "builtins." + kept->name;
-    kept->owned_strings_guard.push_back(full_name);
+PyTypeObject* create_class(ClassDescription& description) {
+    // Type objects keep pointers into their description (name, attribute and
+    // method tables) for the life of the process, so it is kept too.
+    auto* kept = new ClassDescription(std::move(description));
+    kept->full_name = "builtins." + kept->name;
     std::vector<PyType_Slot> slots;
     slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(kept->dealloc)});
     slots.push_back({Py_tp_new, reinterpret_cast<void*>(kept->constructor)});
@@ -537,7 +536,7 @@ PyTypeObject* create_class(ClassSpecData& spec) {
         slots.push_back({Py_tp_methods, kept->methods.data()});
     }
     slots.push_back({0, nullptr});
-    PyType_Spec type_spec{kept->owned_strings_guard.back().c_str(), static_cast<int>(kept->instance_size), 0,
+    PyType_Spec type_spec{kept->full_name.c_str(), static_cast<int>(kept->instance_size), 0,
                           Py_TPFLAGS_DEFAULT, slots.data()};
     PyObject* type = PyType_FromSpec(&type_spec);
     if (!type) {

@@ -475,7 +475,7 @@ struct Converter<Borrowed<T>> {
 };
 
 // Type-erased description of a class, turned into a heap type by create_class.
-struct ClassSpecData {
+struct ClassDescription {
     std::string name;
     std::string doc;
     newfunc constructor = nullptr;
@@ -484,12 +484,12 @@ struct ClassSpecData {
     std::size_t instance_size = 0;
     std::vector<PyGetSetDef> getsets;
     std::vector<PyMethodDef> methods;
-    std::vector<std::string> owned_strings_guard;  // unused; strings are leaked with the spec
+    std::string full_name;  // "builtins." + name, referenced by the type object
 };
 
 // Builds the heap type; on failure raises RuntimeError "An error occurred while
 // initializing class <name>" whose __cause__ is the underlying error.
-PyTypeObject* create_class(ClassSpecData& spec);
+PyTypeObject* create_class(ClassDescription& description);
 
 PyObject* no_constructor(PyTypeObject* type, PyObject* args, PyObject* kwargs);
 [[noreturn]] void throw_cannot_delete_attribute();
@@ -601,17 +601,17 @@ template <class T>
 class ClassBuilder {
 public:
     explicit ClassBuilder(const char* name) {
-        spec_.name = name;
-        spec_.constructor = &no_constructor;
-        spec_.dealloc = &dealloc_instance<T>;
-        spec_.instance_size = sizeof(Instance<T>);
+        description_.name = name;
+        description_.constructor = &no_constructor;
+        description_.dealloc = &dealloc_instance<T>;
+        description_.instance_size = sizeof(Instance<T>);
     }
 
     // `Fn` builds the record from the converted arguments; `signature` is "(a, b)".
     template <auto Fn>
     ClassBuilder& constructor(const char* signature) {
-        ConstructorEntry<Fn>::signature = parse_signature(spec_.name + ".__new__()", signature);
-        spec_.constructor = reinterpret_cast<newfunc>(&ConstructorEntry<Fn>::call);
+        ConstructorEntry<Fn>::signature = parse_signature(description_.name + ".__new__()", signature);
+        description_.constructor = reinterpret_cast<newfunc>(&ConstructorEntry<Fn>::call);
         constructor_signature_ = signature;
         return *this;
     }
@@ -623,13 +623,13 @@ public:
 
     template <auto Getter>
     ClassBuilder& readonly(const char* name, const char* doc = nullptr) {
-        spec_.getsets.push_back(PyGetSetDef{name, &get_attribute<T, Getter>, nullptr, doc, nullptr});
+        description_.getsets.push_back(PyGetSetDef{name, &get_attribute<T, Getter>, nullptr, doc, nullptr});
         return *this;
     }
 
     template <auto Member>
     ClassBuilder& readwrite(const char* name, const char* doc = nullptr) {
-        spec_.getsets.push_back(PyGetSetDef{name, &get_attribute<T, Member>, &set_attribute<T, Member>, doc,
+        description_.getsets.push_back(PyGetSetDef{name, &get_attribute<T, Member>, &set_attribute<T, Member>, doc,
                                             const_cast<char*>(name)});
         return *this;
     }
@@ -639,12 +639,12 @@ public:
     template <auto Fn>
     ClassBuilder& method(const char* name, const char* doc) {
         using Entry = MethodEntry<Fn>;
-        Entry::signature = parse_signature(spec_.name + "." + name + "()", doc);
+        Entry::signature = parse_signature(description_.name + "." + name + "()", doc);
         if (Entry::signature.names.empty() && std::string_view(doc).find("($self)") != std::string_view::npos)
-            spec_.methods.push_back(PyMethodDef{name, reinterpret_cast<PyCFunction>(&Entry::call_noargs),
+            description_.methods.push_back(PyMethodDef{name, reinterpret_cast<PyCFunction>(&Entry::call_noargs),
                                                 METH_NOARGS, doc});
         else
-            spec_.methods.push_back(
+            description_.methods.push_back(
                 PyMethodDef{name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Entry::call)),
                             METH_VARARGS | METH_KEYWORDS, doc});
         return *this;
@@ -652,20 +652,20 @@ public:
 
     template <auto Fn>
     ClassBuilder& repr() {
-        spec_.repr = &repr_entry<T, Fn>;
+        description_.repr = &repr_entry<T, Fn>;
         return *this;
     }
 
     PyTypeObject* create() {
         if (constructor_signature_)
-            spec_.doc = spec_.name + constructor_signature_ + "\n--\n\n" + class_doc_;
+            description_.doc = description_.name + constructor_signature_ + "\n--\n\n" + class_doc_;
         else
-            spec_.doc = class_doc_;
-        return create_class(spec_);
+            description_.doc = class_doc_;
+        return create_class(description_);
     }
 
 private:
-    ClassSpecData spec_;
+    ClassDescription description_;
     const char* constructor_signature_ = nullptr;
     std::string class_doc_;
 };

@@ -1,6 +1,6 @@
 """Times qubo_energy_spectrum against a pure-Python and a numpy version of the same contract.
 
-Run by hand: PYTHONPATH=build:python python3 benchmarks/bench_qubo_spectrum.py [--full]
+Run by hand: PYTHONPATH=build:python python3 benchmarks/bench_qubo_energies.py [--full]
 (--full also times pure Python at n_vars = 20, about a quarter of a minute).
 """
 
