@@ -55,11 +55,12 @@ struct BlockTerm {
     std::uint64_t lane_pattern;
 };
 
-// Adding +0.0 leaves every sum unchanged: a sum starting at +0.0 never becomes
-// -0.0, so with finite weights an inactive term (x_i x_j w = +-0) can be
-// replaced by +0.0 without changing a bit. Lanes are independent sums.
-template <class Doubles, class Masks, std::size_t parts_per_pass>
-[[gnu::always_inline]] inline void evaluate_blocks_with(const BlockTerm* terms, std::size_t n_terms,
+// Evaluates blocks of 32 consecutive configurations, one lane each: per term,
+// the lane values `low` are adjusted for the block by Lanes::adjust (from the
+// configuration bits above the lane bits) and added, each lane keeping its own
+// sum in term order.
+template <class Doubles, class Masks, std::size_t parts_per_pass, class Lanes, class Term>
+[[gnu::always_inline]] inline void evaluate_lane_blocks(const Term* terms, std::size_t n_terms,
                                                         std::uint64_t first_block, std::uint64_t n_blocks,
                                                         double* energies) {
     constexpr std::size_t width = sizeof(Doubles) / sizeof(double);
@@ -71,20 +72,33 @@ template <class Doubles, class Masks, std::size_t parts_per_pass>
         for (std::size_t first_lane = 0; first_lane < lanes; first_lane += lanes_per_pass) {
             Doubles sums[parts_per_pass] = {};
             for (std::size_t t = 0; t < n_terms; ++t) {
-                const BlockTerm& term = terms[t];
-                const Masks active =
-                    Masks{} - static_cast<std::int64_t>((base & term.high_bits) == term.high_bits);
+                const Term& term = terms[t];
+                const std::int64_t adjustment = Lanes::adjustment(term, base);
 #pragma GCC unroll 16
                 for (std::size_t part = 0; part < parts_per_pass; ++part) {
-                    Masks weights;
-                    std::memcpy(&weights, term.low + first_lane + part * width, sizeof weights);
-                    sums[part] += (Doubles)(weights & active);
+                    Masks values;
+                    std::memcpy(&values, term.low + first_lane + part * width, sizeof values);
+                    sums[part] += (Doubles)Lanes::adjust(values, adjustment);
                 }
             }
             std::memcpy(block_energies + first_lane, sums, sizeof sums);
         }
     }
 }
+
+// QUBO terms: a lane keeps its weight only when the block's higher bits also
+// select both variables. Adding +0.0 instead leaves every sum unchanged: a sum
+// starting at +0.0 never becomes -0.0, so with finite weights an inactive term
+// (x_i x_j w = +-0) can be replaced by +0.0 without changing a bit.
+struct ActiveWeights {
+    static std::int64_t adjustment(const BlockTerm& term, std::uint64_t base) {
+        return -static_cast<std::int64_t>((base & term.high_bits) == term.high_bits);
+    }
+    template <class Masks>
+    static Masks adjust(Masks values, std::int64_t keep) {
+        return values & keep;
+    }
+};
 
 typedef double two_doubles __attribute__((vector_size(16)));
 typedef std::int64_t two_masks __attribute__((vector_size(16)));
@@ -93,13 +107,13 @@ typedef std::int64_t four_masks __attribute__((vector_size(32)));
 
 void evaluate_blocks_sse2(const BlockTerm* terms, std::size_t n_terms, std::uint64_t first_block,
                           std::uint64_t n_blocks, double* energies) {
-    evaluate_blocks_with<two_doubles, two_masks, 8>(terms, n_terms, first_block, n_blocks, energies);
+    evaluate_lane_blocks<two_doubles, two_masks, 8, ActiveWeights>(terms, n_terms, first_block, n_blocks, energies);
 }
 
 __attribute__((target("avx2"))) void evaluate_blocks_avx2(const BlockTerm* terms, std::size_t n_terms,
                                                            std::uint64_t first_block, std::uint64_t n_blocks,
                                                            double* energies) {
-    evaluate_blocks_with<four_doubles, four_masks, 8>(terms, n_terms, first_block, n_blocks, energies);
+    evaluate_lane_blocks<four_doubles, four_masks, 8, ActiveWeights>(terms, n_terms, first_block, n_blocks, energies);
 }
 
 // 64 lanes in eight registers; a masked addition leaves inactive lanes as
@@ -229,41 +243,27 @@ struct SpinBlockTerm {
     std::uint64_t high_mask;
 };
 
-template <class Doubles, class Masks, std::size_t parts_per_pass>
-[[gnu::always_inline]] inline void evaluate_spin_blocks_with(const SpinBlockTerm* terms, std::size_t n_terms,
-                                                             std::uint64_t first_block, std::uint64_t n_blocks,
-                                                             double* energies) {
-    constexpr std::size_t width = sizeof(Doubles) / sizeof(double);
-    constexpr std::size_t lanes_per_pass = width * parts_per_pass;
-    for (std::uint64_t block = 0; block < n_blocks; ++block) {
-        const std::uint64_t base = (first_block + block) << lane_bits;
-        double* block_energies = energies + (block << lane_bits);
-        for (std::size_t first_lane = 0; first_lane < lanes; first_lane += lanes_per_pass) {
-            Doubles sums[parts_per_pass] = {};
-            for (std::size_t t = 0; t < n_terms; ++t) {
-                const SpinBlockTerm& term = terms[t];
-                const Masks flip = Masks{} + static_cast<std::int64_t>(spin_flip(term.high_mask, base));
-#pragma GCC unroll 16
-                for (std::size_t part = 0; part < parts_per_pass; ++part) {
-                    Masks values;
-                    std::memcpy(&values, term.low + first_lane + part * width, sizeof values);
-                    sums[part] += (Doubles)(values ^ flip);
-                }
-            }
-            std::memcpy(block_energies + first_lane, sums, sizeof sums);
-        }
+// Ising terms: a lane's value changes sign with each -1 spin among the block's
+// higher configuration bits (flipping the sign bit equals multiplying by -1).
+struct FlippedSigns {
+    static std::int64_t adjustment(const SpinBlockTerm& term, std::uint64_t base) {
+        return static_cast<std::int64_t>(spin_flip(term.high_mask, base));
     }
-}
+    template <class Masks>
+    static Masks adjust(Masks values, std::int64_t sign) {
+        return values ^ sign;
+    }
+};
 
 void evaluate_spin_blocks_sse2(const SpinBlockTerm* terms, std::size_t n_terms, std::uint64_t first_block,
                                std::uint64_t n_blocks, double* energies) {
-    evaluate_spin_blocks_with<two_doubles, two_masks, 8>(terms, n_terms, first_block, n_blocks, energies);
+    evaluate_lane_blocks<two_doubles, two_masks, 8, FlippedSigns>(terms, n_terms, first_block, n_blocks, energies);
 }
 
 __attribute__((target("avx2"))) void evaluate_spin_blocks_avx2(const SpinBlockTerm* terms, std::size_t n_terms,
                                                                 std::uint64_t first_block, std::uint64_t n_blocks,
                                                                 double* energies) {
-    evaluate_spin_blocks_with<four_doubles, four_masks, 8>(terms, n_terms, first_block, n_blocks, energies);
+    evaluate_lane_blocks<four_doubles, four_masks, 8, FlippedSigns>(terms, n_terms, first_block, n_blocks, energies);
 }
 
 // Calls visit(first, energies, count) for consecutive runs of configurations
