@@ -169,42 +169,38 @@ void evaluate_literal(const QuboTerms& terms, std::uint64_t first, std::uint64_t
 // The ascending distinct levels of the keys (their bits stored unsigned): an
 // LSD radix sort of the offsets from the minimum key, with as few digit passes
 // as the range needs, then one deduplicating pass that writes the levels.
-std::vector<double> sorted_levels(std::vector<std::uint64_t>& offsets, std::int64_t minimum, std::int64_t maximum) {
-    const std::size_t size = offsets.size();
+std::vector<double> sorted_levels(std::uint64_t* keys, std::size_t size, std::int64_t minimum, std::int64_t maximum) {
+    const auto level = [minimum](std::uint64_t offset) {
+        return static_cast<double>(static_cast<std::int64_t>(offset + static_cast<std::uint64_t>(minimum))) / 1e9;
+    };
     const std::uint64_t range = static_cast<std::uint64_t>(maximum) - static_cast<std::uint64_t>(minimum);
-    if (range == 0) {
-        std::fill(offsets.begin(), offsets.end(), 0);
-    } else {
-        const unsigned range_bits = 64 - static_cast<unsigned>(__builtin_clzll(range));
-        constexpr unsigned max_digit_bits = 13;
-        const unsigned passes = (range_bits + max_digit_bits - 1) / max_digit_bits;
-        const unsigned digit_bits = (range_bits + passes - 1) / passes;
-        const std::uint64_t digit_mask = (std::uint64_t{1} << digit_bits) - 1;
-        std::vector<std::uint32_t> counts(std::size_t{passes} << digit_bits, 0);
-        for (std::uint64_t& offset : offsets) {
-            offset -= static_cast<std::uint64_t>(minimum);
-            for (unsigned pass = 0; pass < passes; ++pass)
-                ++counts[(std::size_t{pass} << digit_bits) + ((offset >> (pass * digit_bits)) & digit_mask)];
-        }
-        std::unique_ptr<std::uint64_t[]> scratch(new std::uint64_t[size]);
-        std::uint64_t* from = offsets.data();
-        std::uint64_t* to = scratch.get();
-        for (unsigned pass = 0; pass < passes; ++pass) {
-            std::uint32_t* bucket = counts.data() + (std::size_t{pass} << digit_bits);
-            std::uint32_t position = 0;
-            for (std::size_t d = 0; d <= digit_mask; ++d) position += std::exchange(bucket[d], position);
-            const unsigned shift = pass * digit_bits;
-            for (std::size_t k = 0; k < size; ++k) to[bucket[(from[k] >> shift) & digit_mask]++] = from[k];
-            std::swap(from, to);
-        }
-        if (from != offsets.data()) std::copy(from, from + size, offsets.data());
+    if (range == 0) return {level(0)};
+    const unsigned range_bits = 64 - static_cast<unsigned>(__builtin_clzll(range));
+    constexpr unsigned max_digit_bits = 13;
+    const unsigned passes = (range_bits + max_digit_bits - 1) / max_digit_bits;
+    const unsigned digit_bits = (range_bits + passes - 1) / passes;
+    const std::uint64_t digit_mask = (std::uint64_t{1} << digit_bits) - 1;
+    std::vector<std::uint32_t> counts(std::size_t{passes} << digit_bits, 0);
+    for (std::size_t k = 0; k < size; ++k) {
+        const std::uint64_t offset = keys[k] -= static_cast<std::uint64_t>(minimum);
+        for (unsigned pass = 0; pass < passes; ++pass)
+            ++counts[(std::size_t{pass} << digit_bits) + ((offset >> (pass * digit_bits)) & digit_mask)];
+    }
+    std::unique_ptr<std::uint64_t[]> scratch(new std::uint64_t[size]);
+    std::uint64_t* from = keys;
+    std::uint64_t* to = scratch.get();
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        std::uint32_t* bucket = counts.data() + (std::size_t{pass} << digit_bits);
+        std::uint32_t position = 0;
+        for (std::size_t d = 0; d <= digit_mask; ++d) position += std::exchange(bucket[d], position);
+        const unsigned shift = pass * digit_bits;
+        for (std::size_t k = 0; k < size; ++k) to[bucket[(from[k] >> shift) & digit_mask]++] = from[k];
+        std::swap(from, to);
     }
     std::vector<double> levels;
     levels.reserve(size);
-    for (std::size_t k = 0; k < size; ++k) {
-        if (k > 0 && offsets[k] == offsets[k - 1]) continue;
-        levels.push_back(static_cast<double>(static_cast<std::int64_t>(offsets[k] + static_cast<std::uint64_t>(minimum))) / 1e9);
-    }
+    for (std::size_t k = 0; k < size; ++k)
+        if (k == 0 || from[k] != from[k - 1]) levels.push_back(level(from[k]));
     return levels;
 }
 
@@ -337,7 +333,7 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
     double energies[chunk];
     double best = std::numeric_limits<double>::infinity();
     std::uint64_t best_counter = 0;
-    std::vector<std::uint64_t> keys(count);  // the keys' bits
+    std::unique_ptr<std::uint64_t[]> keys(new std::uint64_t[count]);  // the keys' bits
     std::int64_t min_key = std::numeric_limits<std::int64_t>::max();
     std::int64_t max_key = std::numeric_limits<std::int64_t>::min();
     for (std::uint64_t first = 0; first < count; first += chunk) {
@@ -362,7 +358,7 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
     result.best_assignment.resize(n_vars);
     for (std::uint64_t k = 0; k < n_vars; ++k) result.best_assignment[k] = (best_counter >> k) & 1u;
     result.best_energy = best;
-    result.levels = sorted_levels(keys, min_key, max_key);
+    result.levels = sorted_levels(keys.get(), count, min_key, max_key);
     return result;
 }
 
