@@ -76,7 +76,9 @@ def test_reconstruction_cases(counts, coefficients, labels, expected):
 @pytest.mark.parametrize(
     ("bitstring", "sign"),
     [("", 1), ("0", 1), ("1", -1), ("11", 1), ("111", -1), ("1 0", -1), ("x1y1", 1), ("01101", -1),
-     ("1" * 8, 1), ("1" * 9, -1), ("0" * 15 + "1", -1), ("1" * 17 + "0" * 7, -1), ("é1ü", -1)],
+     ("1" * 8, 1), ("1" * 9, -1), ("0" * 15 + "1", -1), ("1" * 17 + "0" * 7, -1), ("é1ü", -1),
+     # The byte 0xB1 (from "ñ") differs from "1" only in its high bit; here it sits in the 8-byte blocks.
+     ("ñ1ñ1ñ1ñ", -1)],
 )
 def test_parity_counts_only_the_digit_one(bitstring, sign):
     assert reconstruct([Counts(0, "c", {bitstring: 3}, 3)], [Coefficient(0, 1.0)], ["c"]) == float(sign)

@@ -63,6 +63,11 @@ def test_float_text_on_random_doubles():
         ("\x07\x7f", '"\\u{7}\\u{7f}"'),
         ("é", '"é"'),  # precomposed: printable
         ("e\u0301", '"e\\u{301}"'),  # combining accent: Grapheme_Extend
+        # Grapheme_Extend beyond the combining classes: Mn and Me of class 0, and
+        # Other_Grapheme_Extend letters of categories Mc and Lm.
+        ("\u034f\u20dd", '"\\u{34f}\\u{20dd}"'),
+        ("\u09be\uff9e\U0001d165", '"\\u{9be}\\u{ff9e}\\u{1d165}"'),
+        ("\u0903\uff9d", '"\u0903\uff9d"'),  # Mc and Lm without the property are printable
         ("a b", '"a b"'),
         ("a\u00a0b\u3000", '"a\\u{a0}b\\u{3000}"'),  # Zs other than the ASCII space
         ("\u200d\u2028\u2029", '"\\u{200d}\\u{2028}\\u{2029}"'),  # Cf, Zl, Zp
