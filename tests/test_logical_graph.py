@@ -133,6 +133,8 @@ def test_assignment_that_reads_the_graph_meanwhile_is_refused():
         (["a", "b"], [("a", "a", math.nan)], [-1, -1]),  # every energy NaN
         (["a", "b"], [("a", "a", math.inf), ("b", "b", -math.inf)], [-1, 1]),
         (["a", "A"], [("A", "A", -1.0)], [-1, 1]),  # names match exactly
+        (["a\x00b", "a"], [("a", "a", -1.0)], [-1, 1]),  # the whole name counts, past a NUL too
+        (["\u00e9", "e\u0301"], [("e\u0301", "e\u0301", -1.0)], [-1, 1]),  # no Unicode normalisation
     ],
 )
 def test_solve_exact_cases(names, interactions, expected):
