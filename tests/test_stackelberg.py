@@ -86,6 +86,12 @@ def test_gap_is_reported_uncapped_and_strength_unchanged_at_target():
     assert score.energy_gap == 25.0 and score.kappa == 0.3 and strength == 1.75
 
 
+@pytest.mark.parametrize("target, confidence, expected", [(math.nan, 0.8, 2.072), (0.5, math.nan, math.nan)])
+def test_a_nan_target_or_kappa_never_counts_as_reached(target, confidence, expected):
+    strength, _ = Solver(target, 1, 0.1).solve([confidence], [-10.0], [-8.0], [0.1], 2.0)
+    assert float_bits(strength) == float_bits(expected)
+
+
 def test_oscillating_kappa_gets_a_tenth_of_the_step():
     # kappas 0 and 1: sigma 0.5 >= 0.18, so the penalty is 0.9.
     strength, score = Solver(2.0, 1, 1.0).solve([-5.0, 5.0], [0.0, 0.0], [0.0, 0.0], [1.0, 0.0], 1.0)
