@@ -1,6 +1,7 @@
 """exact_ising_norm against its reference, bit for bit, and its errors."""
 
 import math
+import random
 
 import pytest
 
@@ -39,6 +40,19 @@ def test_matches_reference(rng, n):
         dh = [(rng.randrange(n), random_weight(rng, special)) for _ in range(rng.randrange(0, 12))]
         dj = [((rng.randrange(n), rng.randrange(n)), random_weight(rng, special)) for _ in range(rng.randrange(0, 30))]
         assert float_bits(norm(dh, dj, n)) == float_bits(ref.exact_ising_norm(dh, dj, n))
+
+
+@pytest.mark.parametrize("seed", range(3))
+def test_several_chunks_of_configurations_match_reference(seed):
+    # 13 sites: the enumeration runs in several chunks, and the spins above the
+    # low lane bits change sign from block to block.
+    rng = random.Random(seed)
+    n = 13
+    special = 0.05 if seed == 2 else 0.0
+    dh = [(rng.randrange(n), random_weight(rng, special)) for _ in range(6)]
+    dj = [((rng.randrange(n), rng.randrange(n)), random_weight(rng, special)) for _ in range(14)]
+    dj.append(((12, 11), 7.5))  # a coupling that only the highest spins carry
+    assert float_bits(norm(dh, dj, n)) == float_bits(ref.exact_ising_norm(dh, dj, n))
 
 
 def test_order_of_the_sum_is_the_list_order():

@@ -1,6 +1,7 @@
 """LogicalGraph, Variable, Interaction and IsingSimulator.solve_exact."""
 
 import math
+import random
 
 import pytest
 
@@ -132,6 +133,8 @@ def test_assignment_that_reads_the_graph_meanwhile_is_refused():
         (["a", "b"], [("a", "a", math.nan)], [-1, -1]),  # every energy NaN
         (["a", "b"], [("a", "a", math.inf), ("b", "b", -math.inf)], [-1, 1]),
         (["a", "A"], [("A", "A", -1.0)], [-1, 1]),  # names match exactly
+        (["a\x00b", "a"], [("a", "a", -1.0)], [-1, 1]),  # the whole name counts, past a NUL too
+        (["\u00e9", "e\u0301"], [("e\u0301", "e\u0301", -1.0)], [-1, 1]),  # no Unicode normalisation
     ],
 )
 def test_solve_exact_cases(names, interactions, expected):
@@ -167,3 +170,21 @@ def test_solve_exact_matches_reference(rng, n):
         if rng.random() < 0.3:
             interactions = [(i, j, float(rng.randrange(-2, 3))) for i, j, _ in interactions]
         assert solve(names, interactions) == ref.solve_exact(names, interactions)
+
+
+def test_tie_beyond_the_first_chunk_keeps_the_lowest_configuration():
+    # 13 variables: the field on v12 puts every optimum at configuration 4096 or
+    # above, where v0 and v1 tie between 4097 and 4098; 4097 must win.
+    names = [f"v{k}" for k in range(13)]
+    interactions = [("v12", "v12", -1.0), ("v0", "v1", 1.0)]
+    assert solve(names, interactions) == [1] + [-1] * 11 + [1]
+
+
+@pytest.mark.parametrize("seed", range(3))
+def test_several_chunks_of_configurations_match_reference(seed):
+    rng = random.Random(seed)
+    names = [f"v{rng.randrange(15)}" for _ in range(13)]  # some duplicates
+    pool = sorted(set(names)) + ["missing"]
+    # Integer weights give many equal energies spread over all chunks.
+    interactions = [(rng.choice(pool), rng.choice(pool), float(rng.randrange(-2, 3))) for _ in range(24)]
+    assert solve(names, interactions) == ref.solve_exact(names, interactions)

@@ -29,6 +29,39 @@ def test_worked_example():
 
 
 @pytest.mark.parametrize(
+    "confidence, text",
+    [
+        (0.03125, "0.0312"),  # exact halves go to the even digit
+        (0.09375, "0.0938"),
+        (0.00015, "0.0001"),  # the double lies just below the half its shortest digits suggest
+        (1.00005, "1.0001"),  # and this one just above
+        (2.00005, "2.0000"),
+        (-1e-9, "-0.0000"),  # a negative value keeps its sign when it rounds to zero
+        (-0.0, "-0.0000"),
+        (1e22, "10000000000000000000000.0000"),  # never an exponent
+        (math.inf, "inf"),
+        (-math.inf, "-inf"),
+        (math.nan, "NaN"),
+    ],
+)
+def test_repr_writes_doubles_with_four_decimals(confidence, text):
+    # The confidence is reported unchanged, so it carries any double into the text.
+    _, score = Solver(0.9, 1, 0.1).solve([confidence], [-1.0], [-1.0], [1.0], 1.0)
+    kappa = "NaN" if math.isnan(confidence) else format(score.kappa, ".4f")
+    assert repr(score) == (
+        f"EquilibriumScore(kappa={kappa}, confidence={text}, energy_gap=0.0000, kappa_std=0.0000, iterations=0)"
+    )
+
+
+@pytest.mark.parametrize("best, second, gap", [(0.0, math.inf, "inf"), (math.inf, math.inf, "NaN")])
+def test_repr_of_infinite_and_undefined_gaps(best, second, gap):
+    _, score = Solver(0.9, 1, 0.1).solve([0.5], [best], [second], [0.0], 1.0)
+    assert repr(score) == (
+        f"EquilibriumScore(kappa=0.7500, confidence=0.5000, energy_gap={gap}, kappa_std=0.0000, iterations=0)"
+    )
+
+
+@pytest.mark.parametrize(
     "history, target, expected_kappa, expected_iteration",
     [
         (([0.5, 0.5], [0.0, 0.0], [1.0, 1.0], [0.0, 0.0]), 0.9, None, 1),  # equal kappas: the later wins
@@ -51,6 +84,12 @@ def test_scoring_rules(history, target, expected_kappa, expected_iteration):
 def test_gap_is_reported_uncapped_and_strength_unchanged_at_target():
     strength, score = Solver(0.3, 1, 0.1).solve([0.0], [0.0], [25.0], [1.0], 1.75)
     assert score.energy_gap == 25.0 and score.kappa == 0.3 and strength == 1.75
+
+
+@pytest.mark.parametrize("target, confidence, expected", [(math.nan, 0.8, 2.072), (0.5, math.nan, math.nan)])
+def test_a_nan_target_or_kappa_never_counts_as_reached(target, confidence, expected):
+    strength, _ = Solver(target, 1, 0.1).solve([confidence], [-10.0], [-8.0], [0.1], 2.0)
+    assert float_bits(strength) == float_bits(expected)
 
 
 def test_oscillating_kappa_gets_a_tenth_of_the_step():
