@@ -3,6 +3,7 @@ logical failure rate, patch selection and circuit remapping, compared with the
 pure-Python reference in reference_ecc.py."""
 
 import math
+import os
 import random
 
 import pytest
@@ -239,6 +240,18 @@ def test_wide_syndromes_are_stored_per_realizable_syndrome():
     stabilizers = [[q] for q in range(8)] + [[q, q + 1] for q in range(7)] * 3 + [[0, 7, 3]] * 3
     table = vesko_core.build_ecc_lookup_table(8, stabilizers)
     assert len(table) == 256 and table == ref.build_ecc_lookup_table(8, stabilizers)
+
+
+def test_table_larger_than_memory_is_a_memory_error():
+    # 26 independent stabilizers make all 2**26 syndromes realizable: a legal call
+    # whose result (a tuple and two 26-entry lists per row) needs about 40 GB. It
+    # must be refused as a whole, not built object by object until the process is
+    # killed.
+    rows, row_bytes = 2**26, 8 + 56 + 2 * 56 + 8 * 52
+    if os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE") >= rows * row_bytes:
+        pytest.skip("this machine could hold the whole table")
+    with pytest.raises(MemoryError):
+        vesko_core.build_ecc_lookup_table(26, [[q] for q in range(26)])
 
 
 # ---------------------------------------------------------------------------
