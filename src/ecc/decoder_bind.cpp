@@ -63,7 +63,8 @@ VESKO_FUNCTION(build_ecc_lookup_table, &vesko::bind_build_ecc_lookup_table,
                "    z_stabilizers order, error_bits one per data qubit.\n\n"
                "Raises:\n"
                "    SizeViolation: if n_data > 26 or there are more than 32 stabilizers.\n"
-               "    ValueError: if a stabilizer names a qubit >= n_data.\n")
+               "    ValueError: if a stabilizer names a qubit >= n_data.\n"
+               "    MemoryError: if the result list would not fit in the machine's memory.\n")
 
 VESKO_FUNCTION(logical_failure_probability, &vesko::bind_logical_failure_probability,
                "logical_failure_probability(n_data, z_stabilizers, logical_z, physical_error_rate)\n--\n\n"
