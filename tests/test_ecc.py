@@ -3,8 +3,10 @@ logical failure rate, patch selection and circuit remapping, compared with the
 pure-Python reference in reference_ecc.py."""
 
 import math
+import os
 import random
 
+import numpy as np
 import pytest
 import reference_ecc as ref
 from vesko.exceptions import SizeViolation
@@ -241,6 +243,18 @@ def test_wide_syndromes_are_stored_per_realizable_syndrome():
     assert len(table) == 256 and table == ref.build_ecc_lookup_table(8, stabilizers)
 
 
+def test_table_larger_than_memory_is_a_memory_error():
+    # 26 independent stabilizers make all 2**26 syndromes realizable: a legal call
+    # whose result (a tuple and two 26-entry lists per row) needs about 40 GB. It
+    # must be refused as a whole, not built object by object until the process is
+    # killed.
+    rows, row_bytes = 2**26, 8 + 56 + 2 * 56 + 8 * 52
+    if os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE") >= rows * row_bytes:
+        pytest.skip("this machine could hold the whole table")
+    with pytest.raises(MemoryError):
+        vesko_core.build_ecc_lookup_table(26, [[q] for q in range(26)])
+
+
 # ---------------------------------------------------------------------------
 # logical_failure_probability
 
@@ -300,6 +314,57 @@ def test_random_patches_match_reference(seed):
 )
 def test_failure_edge_cases(n, stabilizers, logical_z, p, expected):
     got = vesko_core.logical_failure_probability(n, stabilizers, logical_z, p)
+    assert got.hex() == expected.hex()
+
+
+def _parities(values, masks):
+    """Per value, the syndrome over `masks` (bit k: parity of value & masks[k])."""
+    syndromes = np.zeros_like(values)
+    for k, mask in enumerate(masks):
+        overlap = values & mask
+        parity = np.zeros_like(values)
+        for bit in range(int(mask).bit_length()):
+            parity ^= (overlap >> bit) & 1
+        syndromes |= parity << k
+    return syndromes
+
+
+def _popcounts(values, n):
+    return sum((values >> bit) & 1 for bit in range(n))
+
+
+def vectorised_failure(n, stabilizers, logical_z, p):
+    """The table and the failure sum as in reference_ecc, over all 2**n patterns at
+    once with numpy (still added one pattern at a time, in ascending order)."""
+    masks = [sum(1 << q for q in set(support)) for support in stabilizers]
+    counters = np.arange(1 << n, dtype=np.int64)
+    errors = sum(((counters >> (n - 1 - j)) & 1) << j for j in range(n))
+    # First pattern of least weight per syndrome, in counter order.
+    order = np.lexsort((counters, _popcounts(errors, n)))
+    syndromes, first = np.unique(_parities(errors, masks)[order], return_index=True)
+    corrections = errors[order][first]
+    patterns = counters
+    residual = patterns ^ corrections[np.searchsorted(syndromes, _parities(patterns, masks))]
+    logical = sum(1 << q for q in set(logical_z))
+    fails = _parities(residual, [logical]) == 1
+    weight_probability = [ref.c_pow(1.0 - p, float(n - w)) * ref.c_pow(p, float(w)) for w in range(n + 1)]
+    total = 0.0
+    for w in _popcounts(patterns[fails], n).tolist():
+        total += weight_probability[w]
+    return total
+
+
+@pytest.mark.parametrize("n, m, seed", [(17, 9, 1), (19, 12, 2), (20, 6, 3)])
+def test_larger_patches_match_reference(n, m, seed):
+    # Beyond the sizes the pure-Python reference can enumerate quickly: corrections
+    # of higher weight, and pattern halves of several hundred entries.
+    rng = random.Random(seed)
+    stabilizers = [[rng.randrange(n) for _ in range(rng.randrange(2, 7))] for _ in range(m)]
+    logical_z = [rng.randrange(n) for _ in range(5)]
+    p = rng.uniform(0.02, 0.3)
+    got = vesko_core.logical_failure_probability(n, stabilizers, logical_z, p)
+    expected = vectorised_failure(n, stabilizers, logical_z, p)
+    assert expected > 0.0
     assert got.hex() == expected.hex()
 
 

@@ -1,5 +1,6 @@
 // Python registration of the lookup decoder table and the logical failure rate.
 #include "../binding/registry.hpp"
+#include "../memory.hpp"
 #include "decoder.hpp"
 
 namespace vesko {
@@ -11,8 +12,13 @@ using StabilizerList = std::vector<std::vector<std::uint64_t>>;
 // compact table, without an intermediate array of bit vectors.
 py::Ref bind_build_ecc_lookup_table(std::uint64_t n_data, StabilizerList z_stabilizers) {
     const DecoderTable table = build_decoder_table(n_data, z_stabilizers);
-    const std::vector<LookupEntry> entries = lookup_table_entries(table);
     const std::size_t n_stabilizers = table.stabilizer_masks.size();
+    // Up to 2^26 rows, each a list slot, a 2-tuple and two lists of n_stabilizers and
+    // n_data slots (the bits are the shared ints 0 and 1): refuse a result larger
+    // than the machine before making millions of objects.
+    require_memory(table.corrections.size(), 8 + 56 + 2 * 56 + 8 * (n_stabilizers + n_data), 0,
+                   "the lookup table");
+    const std::vector<LookupEntry> entries = lookup_table_entries(table);
     py::Ref result = py::Ref::steal(py::new_list(entries.size()));
     for (std::size_t row = 0; row < entries.size(); ++row) {
         py::Ref syndrome_bits = py::Ref::steal(py::new_list(n_stabilizers));
@@ -57,7 +63,8 @@ VESKO_FUNCTION(build_ecc_lookup_table, &vesko::bind_build_ecc_lookup_table,
                "    z_stabilizers order, error_bits one per data qubit.\n\n"
                "Raises:\n"
                "    SizeViolation: if n_data > 26 or there are more than 32 stabilizers.\n"
-               "    ValueError: if a stabilizer names a qubit >= n_data.\n")
+               "    ValueError: if a stabilizer names a qubit >= n_data.\n"
+               "    MemoryError: if the result list would not fit in the machine's memory.\n")
 
 VESKO_FUNCTION(logical_failure_probability, &vesko::bind_logical_failure_probability,
                "logical_failure_probability(n_data, z_stabilizers, logical_z, physical_error_rate)\n--\n\n"

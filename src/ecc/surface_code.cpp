@@ -3,6 +3,7 @@
 #include "surface_code.hpp"
 
 #include "../errors.hpp"
+#include "../memory.hpp"
 
 namespace vesko {
 namespace {
@@ -50,6 +51,8 @@ SurfaceCodePatch build_surface_code(std::uint64_t distance) {
     // compute k*d + column: refuse distances where that product wraps.
     const std::size_t n_qubits = checked_size(d, d, "surface code patch");
     checked_size(n_qubits, sizeof(std::uint64_t), "surface code patch");
+    // Four slots per support, d*d - 1 supports.
+    require_memory(n_qubits, 4 * sizeof(std::uint64_t), 0, "the surface code patch");
     if (d < 2) return patch;  // no plaquette has two corners on the grid
 
     // d*d - 1 supports in all: d*d/2 of X type, the rest Z (for odd d both

@@ -1,5 +1,6 @@
 // Python registration of build_surface_code and SurfaceCodePatch.
 #include "../binding/registry.hpp"
+#include "../memory.hpp"
 #include "surface_code.hpp"
 
 using vesko::SurfaceCodePatch;
@@ -10,8 +11,14 @@ namespace {
 
 using IntConverter = py::Converter<std::uint64_t>;
 
+// Python objects per entry: a list slot and an int (ints above 256 are new objects).
+constexpr std::uint64_t bytes_per_index = 8 + 32;
+// A list slot and a list object per support, then its (at most four) indices.
+constexpr std::uint64_t bytes_per_support = 8 + 56 + 4 * bytes_per_index;
+
 // The list [first, first + step, ..., first + (count - 1) * step].
 py::Ref arithmetic_list(std::uint64_t count, std::uint64_t first, std::uint64_t step) {
+    require_memory(count, bytes_per_index, 0, "the qubit list");
     py::Ref list = py::Ref::steal(py::new_list(count));
     for (std::uint64_t k = 0; k < count; ++k) py::list_set(list.get(), k, IntConverter::to_py(first + k * step));
     return list;
@@ -19,6 +26,7 @@ py::Ref arithmetic_list(std::uint64_t count, std::uint64_t first, std::uint64_t 
 
 template <std::span<const std::uint64_t> (SurfaceCodePatch::*Support)(std::uint64_t) const>
 py::Ref support_lists(const SurfaceCodePatch& patch, std::uint64_t count) {
+    require_memory(count, bytes_per_support, 0, "the stabilizer list");
     py::Ref list = py::Ref::steal(py::new_list(count));
     for (std::uint64_t k = 0; k < count; ++k) {
         const std::span<const std::uint64_t> support = (patch.*Support)(k);

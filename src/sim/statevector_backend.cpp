@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "../errors.hpp"
+#include "../memory.hpp"
 
 namespace vesko {
 namespace {
@@ -296,6 +297,9 @@ Statevector run_statevector(const std::vector<GateInstruction>& instructions, st
 
     Statevector state;
     state.size = std::size_t{1} << n_qubits;
+    // Each amplitude: 16 bytes here, then a list slot, a 2-tuple and two floats in
+    // the result. calloc's zero pages are granted lazily, so check up front.
+    require_memory(state.size, 16 + 8 + 56 + 2 * 24, 0, "the statevector");
     // calloc hands out zeroed pages without a separate pass over the state.
     state.parts.reset(static_cast<double*>(std::calloc(2 * state.size, sizeof(double))));
     if (!state.parts) throw std::bad_alloc();
