@@ -193,6 +193,35 @@ def test_a_dict_mutated_while_read_is_an_internal_error(capsys):
     assert message in capsys.readouterr().err
 
 
+def test_a_dict_key_replaced_while_read_is_an_internal_error(capsys):
+    # Same size throughout: one visited key goes, a new one comes.
+    counts = {"a": 1}
+
+    class Replacing:
+        def __index__(self):
+            del counts["a"]
+            counts["z"] = 2
+            return 1
+
+    counts["b"] = Replacing()
+    kind, message = raised(lambda: Counts(0, "x", counts, 1))
+    assert kind.__name__ == "InternalError"
+    assert message == "dictionary keys changed during iteration"
+    assert message in capsys.readouterr().err
+
+
+def test_a_dict_value_replaced_while_read_is_accepted():
+    counts = {"a": 1}
+
+    class Rewriting:
+        def __index__(self):
+            counts["a"] = 7  # keys unchanged: the value already read stays
+            return 3
+
+    counts["b"] = Rewriting()
+    assert Counts(0, "x", counts, 1).counts == {"a": 1, "b": 3}
+
+
 def test_internal_error_escapes_except_exception():
     with pytest.raises(BaseException) as caught:
         try:
