@@ -356,3 +356,28 @@ def test_assignment_during_an_assignment_is_refused():
     assert [v.name for v in graph.variables] == ["a"]
     graph.variables = [sim.Variable("b", "spin")]  # the borrow was released
     assert [v.name for v in graph.variables] == ["b"]
+
+
+def test_an_instance_argument_stays_borrowed_for_the_call():
+    sim, analog = vesko_core.sim, vesko_core.analog
+    graph = sim.LogicalGraph([sim.Variable("a", "spin")], [])
+    coords = analog.NeutralAtomCompiler().map_to_spatial_geometry(graph)
+
+    class Reassigning:
+        """Read after `graph`: assigns to the graph that the call already holds."""
+
+        def __len__(self):
+            return 1
+
+        def __getitem__(self, index):
+            if index == 0:
+                graph.variables = []
+                return coords[0]
+            raise IndexError
+
+    with pytest.raises(RuntimeError) as caught:
+        analog.NeutralAtomCompiler().generate_rydberg_controls(graph, Reassigning())
+    assert str(caught.value) == "Already borrowed"
+    assert [v.name for v in graph.variables] == ["a"]
+    graph.variables = []  # released when the call ended
+    assert graph.variables == []
