@@ -381,3 +381,21 @@ def test_an_instance_argument_stays_borrowed_for_the_call():
     assert [v.name for v in graph.variables] == ["a"]
     graph.variables = []  # released when the call ended
     assert graph.variables == []
+
+
+def test_parameters_are_converted_in_order_and_the_first_failure_ends_the_call():
+    looked_at = []
+
+    class Spy:
+        def __index__(self):
+            looked_at.append("n_vars")
+            return 21  # would be a size violation if it were ever reached
+
+    assert raised(lambda: spectrum("ab", Spy())) == (
+        TypeError, "argument 'qubo': a str is not accepted where a sequence is expected")
+    assert raised(lambda: spectrum([((0, 1, 2), 1.0)], Spy())) == (
+        ValueError, "expected tuple of length 2, but got tuple of length 3")
+    assert looked_at == []
+    with pytest.raises(SizeViolation):
+        spectrum([((0, 0), 1.0)], Spy())
+    assert looked_at == ["n_vars"]
