@@ -193,6 +193,35 @@ def test_a_dict_mutated_while_read_is_an_internal_error(capsys):
     assert message in capsys.readouterr().err
 
 
+def test_a_dict_key_replaced_while_read_is_an_internal_error(capsys):
+    # Same size throughout: one visited key goes, a new one comes.
+    counts = {"a": 1}
+
+    class Replacing:
+        def __index__(self):
+            del counts["a"]
+            counts["z"] = 2
+            return 1
+
+    counts["b"] = Replacing()
+    kind, message = raised(lambda: Counts(0, "x", counts, 1))
+    assert kind.__name__ == "InternalError"
+    assert message == "dictionary keys changed during iteration"
+    assert message in capsys.readouterr().err
+
+
+def test_a_dict_value_replaced_while_read_is_accepted():
+    counts = {"a": 1}
+
+    class Rewriting:
+        def __index__(self):
+            counts["a"] = 7  # keys unchanged: the value already read stays
+            return 3
+
+    counts["b"] = Rewriting()
+    assert Counts(0, "x", counts, 1).counts == {"a": 1, "b": 3}
+
+
 def test_internal_error_escapes_except_exception():
     with pytest.raises(BaseException) as caught:
         try:
@@ -327,3 +356,46 @@ def test_assignment_during_an_assignment_is_refused():
     assert [v.name for v in graph.variables] == ["a"]
     graph.variables = [sim.Variable("b", "spin")]  # the borrow was released
     assert [v.name for v in graph.variables] == ["b"]
+
+
+def test_an_instance_argument_stays_borrowed_for_the_call():
+    sim, analog = vesko_core.sim, vesko_core.analog
+    graph = sim.LogicalGraph([sim.Variable("a", "spin")], [])
+    coords = analog.NeutralAtomCompiler().map_to_spatial_geometry(graph)
+
+    class Reassigning:
+        """Read after `graph`: assigns to the graph that the call already holds."""
+
+        def __len__(self):
+            return 1
+
+        def __getitem__(self, index):
+            if index == 0:
+                graph.variables = []
+                return coords[0]
+            raise IndexError
+
+    with pytest.raises(RuntimeError) as caught:
+        analog.NeutralAtomCompiler().generate_rydberg_controls(graph, Reassigning())
+    assert str(caught.value) == "Already borrowed"
+    assert [v.name for v in graph.variables] == ["a"]
+    graph.variables = []  # released when the call ended
+    assert graph.variables == []
+
+
+def test_parameters_are_converted_in_order_and_the_first_failure_ends_the_call():
+    looked_at = []
+
+    class Spy:
+        def __index__(self):
+            looked_at.append("n_vars")
+            return 21  # would be a size violation if it were ever reached
+
+    assert raised(lambda: spectrum("ab", Spy())) == (
+        TypeError, "argument 'qubo': a str is not accepted where a sequence is expected")
+    assert raised(lambda: spectrum([((0, 1, 2), 1.0)], Spy())) == (
+        ValueError, "expected tuple of length 2, but got tuple of length 3")
+    assert looked_at == []
+    with pytest.raises(SizeViolation):
+        spectrum([((0, 0), 1.0)], Spy())
+    assert looked_at == ["n_vars"]

@@ -139,3 +139,134 @@ def test_every_class_and_function_is_registered_once():
     assert len(names) == len(set(names)) == 34
     assert len(list(all_classes())) == 18
     assert len(list(all_functions())) == 16
+
+
+FUNCTION_SIGNATURES = {
+    "vesko_core": {
+        "apply_detuning_correction": "(detunings, offsets)",
+        "apply_coupling_correction": "(couplings, errors)",
+        "apply_rabi_correction": "(rabi_frequency, global_rabi_error)",
+        "qubo_criticality": "(qubo, n_vars)",
+        "exact_ising_norm": "(dh, dj, n_sites)",
+        "qubo_energy_spectrum": "(qubo, n_vars)",
+        "run_statevector": "(instructions, n_qubits)",
+        "simulate_qubo_runs": "(qubo, base_bits, n_runs, noise_level, seed)",
+        "vrp_qubo_terms": "(dist, penalty_a, penalty_b)",
+        "build_ecc_lookup_table": "(n_data, z_stabilizers)",
+        "logical_failure_probability": "(n_data, z_stabilizers, logical_z, physical_error_rate)",
+        "stoer_wagner_bisect": "(edges, n_nodes)",
+    },
+    "ecc": {
+        "build_surface_code": "(distance=3)",
+        "select_patches": "(ranked, physical_qubit_budget, distance)",
+        "remap_circuit": "(circuit, assignments)",
+    },
+    "cutting": {"reconstruct_expectation": "(counts, coefficients, subcircuit_labels)"},
+}
+
+
+def test_function_signatures_and_docstrings():
+    for module_name, functions in FUNCTION_SIGNATURES.items():
+        module = module_named("" if module_name == "vesko_core" else module_name)
+        for name, signature in functions.items():
+            function = getattr(module, name)
+            assert function.__text_signature__ == signature, name
+            assert function.__doc__ and function.__doc__.strip(), name  # the contract follows the signature line
+    assert str(inspect.signature(vesko_core.ecc.build_surface_code)) == "(distance=3)"
+
+
+# Per class: constructor signature (None: no constructor), whether it has a class
+# doc besides the signature, its attributes ("R" or "RW") and its methods'
+# text signatures.
+CLASSES = {
+    "StackelbergSolver": ("(target_kappa, max_iterations, learning_rate)", True,
+                          {"target_kappa": "R", "max_iterations": "R", "learning_rate": "R"},
+                          {"solve": "($self, confidences, best_energies, second_best_energies, "
+                                    "chain_break_fractions, current_chain_strength)"}),
+    "EquilibriumScore": (None, True,
+                         {"kappa": "R", "confidence": "R", "energy_gap": "R", "kappa_std": "R", "iterations": "R"}, {}),
+    "sim.IsingSimulator": ("()", False, {}, {"solve_exact": "($self, graph)"}),
+    "sim.LogicalGraph": ("(variables, interactions)", False, {"variables": "RW", "interactions": "RW"}, {}),
+    "sim.Variable": ("(name, domain)", False, {"name": "RW", "domain": "RW"}, {}),
+    "sim.Interaction": ("(i, j, weight)", False, {"i": "RW", "j": "RW", "weight": "RW"}, {}),
+    "sim.QuditSimulator": ("(levels, num_sites)", False, {}, {"simulate": "($self)"}),
+    "analog.ContinuousFieldIR": (None, False, {"data": "RW"}, {}),
+    "analog.HardwareDeltaModel": (None, False, {"calibration_data": "RW"}, {}),
+    "analog.RydbergControlParameters": ("(omega, delta, atom_positions)", False,
+                                        {"omega": "R", "delta": "R", "atom_positions": "R"}, {}),
+    "analog.SpatialCoordinates": (None, False, {"x": "R", "y": "R"}, {}),
+    "analog.NeutralAtomCompiler": ("()", False, {}, {"map_to_spatial_geometry": "($self, graph)",
+                                                    "generate_rydberg_controls": "($self, graph, coords)"}),
+    "analog.PhotonicGBSParameters": ("(adjacency_matrix, phases)", False, {"adjacency_matrix": "R", "phases": "R"}, {}),
+    "analog.PhotonicCompiler": ("()", False, {}, {"build_arrazola_bromley_encoding": "($self, graph)"}),
+    "ecc.SurfaceCodePatch": (None, True, {"distance": "R", "data_qubits": "R", "x_stabilizers": "R",
+                                          "z_stabilizers": "R", "logical_x": "R", "logical_z": "R"}, {}),
+    "ecc.PatchAssignment": (None, True, {"logical_var": "R", "distance": "R", "physical_start": "R",
+                                         "physical_end": "R"}, {}),
+    "cutting.SubcircuitSampleCounts": ("(sample_index, subcircuit_label, counts, shots)", True,
+                                       {"sample_index": "R", "subcircuit_label": "R", "counts": "R", "shots": "R"}, {}),
+    "cutting.SampleCoefficient": ("(sample_index, coefficient)", True, {"sample_index": "R", "coefficient": "R"}, {}),
+}
+
+
+def class_named(path):
+    module_name, _, name = path.rpartition(".")
+    return getattr(module_named(module_name), name)
+
+
+@pytest.fixture(scope="module")
+def instances():
+    """One instance of every class that the module lets a caller make."""
+    sim, analog, ecc, cutting = vesko_core.sim, vesko_core.analog, vesko_core.ecc, vesko_core.cutting
+    graph = sim.LogicalGraph([sim.Variable("a", "spin"), sim.Variable("b", "spin")], [sim.Interaction("a", "b", 1.0)])
+    solver = vesko_core.StackelbergSolver(0.9, 10, 0.1)
+    coords = analog.NeutralAtomCompiler().map_to_spatial_geometry(graph)
+    return {
+        "StackelbergSolver": solver,
+        "EquilibriumScore": solver.solve([0.5], [1.0], [2.0], [0.0], 1.0)[1],
+        "sim.LogicalGraph": graph,
+        "sim.Variable": sim.Variable("a", "spin"),
+        "sim.Interaction": sim.Interaction("a", "b", 1.0),
+        "analog.RydbergControlParameters": analog.NeutralAtomCompiler().generate_rydberg_controls(graph, coords),
+        "analog.SpatialCoordinates": coords[0],
+        "analog.PhotonicGBSParameters": analog.PhotonicCompiler().build_arrazola_bromley_encoding(graph),
+        "ecc.SurfaceCodePatch": ecc.build_surface_code(),
+        "ecc.PatchAssignment": ecc.select_patches([(0, 1.0)], 100, 3)[0],
+        "cutting.SubcircuitSampleCounts": cutting.SubcircuitSampleCounts(1, "x", {"0": 1}, 2),
+        "cutting.SampleCoefficient": cutting.SampleCoefficient(1, 0.5),
+    }
+
+
+@pytest.mark.parametrize("path", CLASSES)
+def test_class_surface_follows_the_registry(path, instances):
+    constructor, has_doc, attributes, methods = CLASSES[path]
+    cls = class_named(path)
+    if constructor is None:
+        assert cls.__text_signature__ is None
+        if not has_doc:
+            assert cls.__doc__ is None  # neither signature nor class doc: no docstring at all
+    else:
+        assert cls.__text_signature__ == constructor
+        assert str(inspect.signature(cls)) == constructor
+    assert bool(cls.__doc__) == has_doc
+    descriptors = {name for name, value in vars(cls).items() if type(value).__name__ == "getset_descriptor"}
+    assert descriptors == set(attributes)
+    callables = {name: value for name, value in vars(cls).items() if type(value).__name__ == "method_descriptor"}
+    assert {name: method.__text_signature__ for name, method in callables.items()} == methods
+    for name, method in callables.items():
+        if name != "solve":
+            assert method.__doc__ is None  # the signature line is the whole docstring
+    instance = instances.get(path)
+    for name, kind in attributes.items():
+        assert vars(cls)[name].__doc__ is None or path in ("StackelbergSolver", "EquilibriumScore")
+        if instance is None:
+            continue
+        value = getattr(instance, name)
+        if kind == "RW":
+            setattr(instance, name, value)
+            with pytest.raises(AttributeError) as caught:
+                delattr(instance, name)
+            assert str(caught.value) == "can't delete attribute"
+        else:
+            with pytest.raises(AttributeError, match="not writable"):
+                setattr(instance, name, value)

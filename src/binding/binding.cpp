@@ -358,6 +358,19 @@ void DictReader::check_unchanged(PyObject* key) {
     if (!present) throw vesko::InternalFault("dictionary keys changed during iteration");
 }
 
+// After the last entry: the dict still holds the same key objects in the same
+// order, so a key deleted and another added (same size) during an earlier
+// conversion is caught as well.
+void DictReader::check_keys_unchanged() {
+    Py_ssize_t position = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    for (std::size_t k = 0; k < size_; ++k) {
+        if (!PyDict_Next(dict_, &position, &key, &value) || key != tuple_item(item(k).get(), 0))
+            throw vesko::InternalFault("dictionary keys changed during iteration");
+    }
+}
+
 PyObject* new_dict() {
     PyObject* dict = PyDict_New();
     if (!dict) throw ErrorAlreadySet{};

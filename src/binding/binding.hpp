@@ -224,7 +224,8 @@ struct Converter<std::pair<A, B>> {
 };
 
 // Dict reading: visits entries in iteration order; a dict that changes while it
-// is read is an internal fault.
+// is read (its size, or its keys, even when one replaces another) is an
+// internal fault.
 class DictReader {
 public:
     explicit DictReader(PyObject* object);
@@ -237,11 +238,13 @@ public:
             visit(tuple_item(pair.get(), 0), tuple_item(pair.get(), 1));
             check_unchanged(tuple_item(pair.get(), 0));
         }
+        check_keys_unchanged();
     }
 
 private:
     Ref item(std::size_t index);
     void check_unchanged(PyObject* key);
+    void check_keys_unchanged();
     PyObject* dict_;
     Ref items_;
     std::size_t size_ = 0;
