@@ -5,10 +5,6 @@
 namespace vesko {
 namespace {
 
-StackelbergSolver make_stackelberg_solver(double target_kappa, std::uint64_t max_iterations, double learning_rate) {
-    return {target_kappa, max_iterations, learning_rate};
-}
-
 std::pair<double, EquilibriumScore> bind_solve(const StackelbergSolver& solver, std::vector<double> confidences,
                                                std::vector<double> best_energies,
                                                std::vector<double> second_best_energies,
@@ -26,7 +22,7 @@ using vesko::py::ClassBuilder;
 
 VESKO_CLASS(StackelbergSolver) {
     return ClassBuilder<StackelbergSolver>("StackelbergSolver")
-        .constructor<&vesko::make_stackelberg_solver>("(target_kappa, max_iterations, learning_rate)")
+        .constructor_from_fields<double, std::uint64_t, double>("(target_kappa, max_iterations, learning_rate)")
         .doc("Chain-strength step of the Stackelberg co-design loop.\n\n"
              "solve() scores a history of validation runs with a calibration margin κ, picks the\n"
              "best iteration and recommends the chain strength for the next one: unchanged once\n"

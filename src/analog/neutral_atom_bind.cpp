@@ -6,11 +6,6 @@
 namespace vesko {
 namespace {
 
-RydbergControlParameters make_rydberg_control_parameters(std::vector<double> omega, std::vector<double> delta,
-                                                         std::vector<SpatialCoordinates> atom_positions) {
-    return {std::move(omega), std::move(delta), std::move(atom_positions)};
-}
-
 std::vector<SpatialCoordinates> map_to_spatial_geometry(const NeutralAtomCompiler&, py::Borrowed<LogicalGraph> graph) {
     return grid_positions(graph->variables.size());
 }
@@ -20,8 +15,6 @@ RydbergControlParameters generate_rydberg_controls(const NeutralAtomCompiler&, p
                                                    std::vector<SpatialCoordinates> coords) {
     return constant_rydberg_controls(std::move(coords));
 }
-
-NeutralAtomCompiler make_neutral_atom_compiler() { return {}; }
 
 }  // namespace
 }  // namespace vesko
@@ -33,7 +26,8 @@ using vesko::py::ClassBuilder;
 
 VESKO_CLASS(RydbergControlParameters) {
     return ClassBuilder<RydbergControlParameters>("RydbergControlParameters")
-        .constructor<&vesko::make_rydberg_control_parameters>("(omega, delta, atom_positions)")
+        .constructor_from_fields<std::vector<double>, std::vector<double>, std::vector<SpatialCoordinates>>(
+            "(omega, delta, atom_positions)")
         .readonly<&RydbergControlParameters::omega>("omega")
         .readonly<&RydbergControlParameters::delta>("delta")
         .readonly<&RydbergControlParameters::atom_positions>("atom_positions");
@@ -47,7 +41,7 @@ VESKO_CLASS(SpatialCoordinates) {
 
 VESKO_CLASS(NeutralAtomCompiler) {
     return ClassBuilder<NeutralAtomCompiler>("NeutralAtomCompiler")
-        .constructor<&vesko::make_neutral_atom_compiler>("()")
+        .constructor_from_fields<>("()")
         // Method docstrings are the text-signature line alone; the behaviour is
         // documented with the kernel.
         .method<&vesko::map_to_spatial_geometry>(

@@ -6,16 +6,9 @@
 namespace vesko {
 namespace {
 
-PhotonicGBSParameters make_photonic_gbs_parameters(std::vector<std::vector<double>> adjacency_matrix,
-                                                   std::vector<double> phases) {
-    return {std::move(adjacency_matrix), std::move(phases)};
-}
-
 PhotonicGBSParameters build_arrazola_bromley_encoding(const PhotonicCompiler&, py::Borrowed<LogicalGraph> graph) {
     return arrazola_bromley_encoding(*graph);
 }
-
-PhotonicCompiler make_photonic_compiler() { return {}; }
 
 }  // namespace
 }  // namespace vesko
@@ -26,14 +19,15 @@ using vesko::py::ClassBuilder;
 
 VESKO_CLASS(PhotonicGBSParameters) {
     return ClassBuilder<PhotonicGBSParameters>("PhotonicGBSParameters")
-        .constructor<&vesko::make_photonic_gbs_parameters>("(adjacency_matrix, phases)")
+        .constructor_from_fields<std::vector<std::vector<double>>, std::vector<double>>(
+            "(adjacency_matrix, phases)")
         .readonly<&PhotonicGBSParameters::adjacency_matrix>("adjacency_matrix")
         .readonly<&PhotonicGBSParameters::phases>("phases");
 }
 
 VESKO_CLASS(PhotonicCompiler) {
     return ClassBuilder<PhotonicCompiler>("PhotonicCompiler")
-        .constructor<&vesko::make_photonic_compiler>("()")
+        .constructor_from_fields<>("()")
         // Method docstrings are the text-signature line alone; the behaviour is
         // documented with the kernel.
         .method<&vesko::build_arrazola_bromley_encoding>(

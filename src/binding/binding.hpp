@@ -599,6 +599,11 @@ PyObject* repr_entry(PyObject* self) noexcept {
     });
 }
 
+template <class T, class... Fields>
+T record_from_fields(Fields... fields) {
+    return T{std::move(fields)...};
+}
+
 // Declarative description of a class; see VESKO_CLASS.
 template <class T>
 class ClassBuilder {
@@ -617,6 +622,13 @@ public:
         description_.constructor = reinterpret_cast<newfunc>(&ConstructorEntry<Fn>::call);
         constructor_signature_ = signature;
         return *this;
+    }
+
+    // A plain record whose constructor arguments are its fields, in order:
+    // `Fields` are their kinds, `signature` names them.
+    template <class... Fields>
+    ClassBuilder& constructor_from_fields(const char* signature) {
+        return constructor<&record_from_fields<T, Fields...>>(signature);
     }
 
     ClassBuilder& doc(const char* text) {

@@ -5,10 +5,6 @@
 namespace vesko {
 namespace {
 
-SampleCoefficient make_sample_coefficient(std::uint64_t sample_index, double coefficient) {
-    return {sample_index, coefficient};
-}
-
 SubcircuitSampleCounts make_subcircuit_sample_counts(std::uint64_t sample_index, std::string subcircuit_label,
                                                      std::unordered_map<std::string, std::uint64_t> counts,
                                                      std::uint64_t shots) {
@@ -42,7 +38,7 @@ VESKO_CLASS(SubcircuitSampleCounts) {
 
 VESKO_CLASS(SampleCoefficient) {
     return ClassBuilder<SampleCoefficient>("SampleCoefficient")
-        .constructor<&vesko::make_sample_coefficient>("(sample_index, coefficient)")
+        .constructor_from_fields<std::uint64_t, double>("(sample_index, coefficient)")
         .doc("The real coefficient of one joint QPD sample, as generate_cutting_experiments returns it\n"
              "(the first item of each (coefficient, weight type) pair). The record is immutable.")
         .readonly<&SampleCoefficient::sample_index>("sample_index")
