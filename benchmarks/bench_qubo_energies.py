@@ -14,17 +14,13 @@ import numpy as np
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
 
 import vesko_core  # noqa: E402
+from reference_qubo import qubo_energies_vectorised  # noqa: E402
 from reference_qubo import qubo_energy_spectrum as python_spectrum  # noqa: E402
 
 
 def numpy_spectrum(terms, n_vars):
     """Brute force over all assignments at once; each energy summed in term order."""
-    counters = np.arange(1 << n_vars, dtype=np.uint64)
-    energies = np.zeros(1 << n_vars)
-    for (i, j), w in terms:
-        xi = ((counters >> np.uint64(i)) & np.uint64(1)).astype(np.float64)
-        xj = ((counters >> np.uint64(j)) & np.uint64(1)).astype(np.float64)
-        energies = energies + xj * (xi * w)
+    energies = qubo_energies_vectorised(terms, n_vars)
     best = int(np.argmin(energies))
     keys = np.unique(np.round(energies * 1e9).astype(np.int64))
     return [(best >> k) & 1 for k in range(n_vars)], float(energies[best]), (keys / 1e9).tolist()

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import vesko_core
+from reference_qubo import qubo_energies_vectorised
 from reference_qubo import qubo_energy_spectrum as reference_spectrum
 from vesko.exceptions import SizeViolation
 
@@ -73,23 +74,12 @@ def test_matches_reference_on_random_qubos(kind, n_vars):
         assert exact(spectrum(terms, n_vars)) == exact(reference_spectrum(terms, n_vars))
 
 
-def numpy_energies(terms, n_vars):
-    """Every assignment's energy with the same operations in the same order, vectorised."""
-    counters = np.arange(1 << n_vars, dtype=np.uint64)
-    energies = np.zeros(1 << n_vars)
-    for (i, j), w in terms:
-        xi = ((counters >> np.uint64(i)) & np.uint64(1)).astype(np.float64)
-        xj = ((counters >> np.uint64(j)) & np.uint64(1)).astype(np.float64)
-        energies = energies + xj * (xi * w)
-    return energies
-
-
 @pytest.mark.parametrize("n_vars", [16, 20])
 def test_full_size_matches_vectorised_reference(n_vars):
     rng = random.Random(n_vars)
     terms = random_terms(rng, n_vars, 40, WEIGHT_KINDS["uniform"])
     bits, best, levels = spectrum(terms, n_vars)
-    energies = numpy_energies(terms, n_vars)
+    energies = qubo_energies_vectorised(terms, n_vars)
     best_counter = int(np.argmin(energies))  # the first minimum, as the strict comparison keeps
     assert bits == [(best_counter >> k) & 1 for k in range(n_vars)]
     assert best.hex() == float(energies[best_counter]).hex()
