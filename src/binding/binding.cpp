@@ -438,7 +438,7 @@ Signature parse_signature(std::string callable, std::string_view text_signature)
     return signature;
 }
 
-void bind_arguments(const Signature& signature, PyObject* args, PyObject* kwargs, PyObject** bound) {
+void bind_arguments(const Signature& signature, PyObject* args, PyObject* kwargs, PyObject** bound, Ref* held) {
     const std::size_t count = signature.names.size();
     const std::size_t given = args ? static_cast<std::size_t>(PyTuple_Size(args)) : 0;
     if (given > count) {
@@ -468,6 +468,7 @@ void bind_arguments(const Signature& signature, PyObject* args, PyObject* kwargs
             if (bound[index])
                 throw_binding_error(signature.callable + " got multiple values for argument '" + *found + "'");
             bound[index] = value;
+            held[index] = Ref::borrow(value);
         }
     }
     std::vector<std::string> missing;

@@ -300,9 +300,10 @@ struct Signature {
 // `text_signature` is "name(a, b=3)\n--\n\n..." or "($self, a)" or "(a, b)".
 Signature parse_signature(std::string callable, std::string_view text_signature);
 
-// Binds positional and keyword arguments to the parameters; `bound` receives a
-// borrowed object (the default where omitted) per parameter.
-void bind_arguments(const Signature& signature, PyObject* args, PyObject* kwargs, PyObject** bound);
+// Binds positional and keyword arguments to the parameters; `bound` receives an
+// object (the default where omitted) per parameter. Keyword values are also
+// held in `held`, since code run during conversion could change the dict.
+void bind_arguments(const Signature& signature, PyObject* args, PyObject* kwargs, PyObject** bound, Ref* held);
 
 // Rewraps a pending TypeError as "argument '<name>': <message>".
 void prefix_type_error(const char* name);
@@ -352,7 +353,8 @@ struct FunctionEntry<Fn> {
     static PyObject* call(PyObject*, PyObject* args, PyObject* kwargs) noexcept {
         return guarded([&]() -> PyObject* {
             PyObject* bound[sizeof...(Args) + 1];
-            bind_arguments(signature, args, kwargs, bound);
+            Ref held[sizeof...(Args) + 1];
+            bind_arguments(signature, args, kwargs, bound, held);
             auto native = convert_arguments<Args...>(signature, bound, std::index_sequence_for<Args...>{});
             return call_and_convert<R>([&]() -> decltype(auto) { return std::apply(Fn, std::move(native)); });
         });
@@ -550,7 +552,8 @@ struct MethodEntry<Fn> {
         return guarded([&]() -> PyObject* {
             SharedBorrow borrow(self);
             PyObject* bound[sizeof...(Args) + 1];
-            bind_arguments(signature, args, kwargs, bound);
+            Ref held[sizeof...(Args) + 1];
+            bind_arguments(signature, args, kwargs, bound, held);
             auto native = convert_arguments<Args...>(signature, bound, std::index_sequence_for<Args...>{});
             return call_and_convert<R>([&]() -> decltype(auto) {
                 return std::apply([&](auto&&... a) -> decltype(auto) { return Fn(instance_value<T>(self), std::forward<decltype(a)>(a)...); },
@@ -581,7 +584,8 @@ struct ConstructorEntry<Fn> {
     static PyObject* call(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
         return guarded([&]() -> PyObject* {
             PyObject* bound[sizeof...(Args) + 1];
-            bind_arguments(signature, args, kwargs, bound);
+            Ref held[sizeof...(Args) + 1];
+            bind_arguments(signature, args, kwargs, bound, held);
             auto native = convert_arguments<Args...>(signature, bound, std::index_sequence_for<Args...>{});
             T value = std::apply(Fn, std::move(native));
             PyObject* object = allocate_instance(type);
