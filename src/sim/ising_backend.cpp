@@ -55,6 +55,10 @@ struct BlockTerm {
     std::uint64_t lane_pattern;
 };
 
+// The lane helpers take vector arguments; they are internal and always
+// inlined, so the note about the AVX argument-passing ABI does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Evaluates blocks of 32 consecutive configurations, one lane each: per term,
 // the lane values `low` are adjusted for the block by Lanes::adjust (from the
 // configuration bits above the lane bits) and added, each lane keeping its own
@@ -95,7 +99,7 @@ struct ActiveWeights {
         return -static_cast<std::int64_t>((base & term.high_bits) == term.high_bits);
     }
     template <class Masks>
-    static Masks adjust(Masks values, std::int64_t keep) {
+    [[gnu::always_inline]] static Masks adjust(Masks values, std::int64_t keep) {
         return values & keep;
     }
 };
@@ -105,15 +109,28 @@ typedef std::int64_t two_masks __attribute__((vector_size(16)));
 typedef double four_doubles __attribute__((vector_size(32)));
 typedef std::int64_t four_masks __attribute__((vector_size(32)));
 
-void evaluate_blocks_sse2(const BlockTerm* terms, std::size_t n_terms, std::uint64_t first_block,
-                          std::uint64_t n_blocks, double* energies) {
-    evaluate_lane_blocks<two_doubles, two_masks, 8, ActiveWeights>(terms, n_terms, first_block, n_blocks, energies);
+template <class Lanes, class Term>
+void evaluate_lane_blocks_sse2(const Term* terms, std::size_t n_terms, std::uint64_t first_block,
+                               std::uint64_t n_blocks, double* energies) {
+    evaluate_lane_blocks<two_doubles, two_masks, 8, Lanes>(terms, n_terms, first_block, n_blocks, energies);
 }
 
-__attribute__((target("avx2"))) void evaluate_blocks_avx2(const BlockTerm* terms, std::size_t n_terms,
-                                                           std::uint64_t first_block, std::uint64_t n_blocks,
-                                                           double* energies) {
-    evaluate_lane_blocks<four_doubles, four_masks, 8, ActiveWeights>(terms, n_terms, first_block, n_blocks, energies);
+template <class Lanes, class Term>
+__attribute__((target("avx2"))) void evaluate_lane_blocks_avx2(const Term* terms, std::size_t n_terms,
+                                                                std::uint64_t first_block, std::uint64_t n_blocks,
+                                                                double* energies) {
+    evaluate_lane_blocks<four_doubles, four_masks, 8, Lanes>(terms, n_terms, first_block, n_blocks, energies);
+}
+
+// The widest of the two lane-block builds that this processor runs.
+template <class Lanes, class Term>
+void evaluate_lane_blocks_dispatched(const Term* terms, std::size_t n_terms, std::uint64_t first_block,
+                                     std::uint64_t n_blocks, double* energies) {
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (has_avx2)
+        evaluate_lane_blocks_avx2<Lanes>(terms, n_terms, first_block, n_blocks, energies);
+    else
+        evaluate_lane_blocks_sse2<Lanes>(terms, n_terms, first_block, n_blocks, energies);
 }
 
 // 64 lanes in eight registers; a masked addition leaves inactive lanes as
@@ -144,13 +161,10 @@ __attribute__((target("avx512f"))) void evaluate_blocks_avx512(const BlockTerm* 
 void evaluate_blocks(const BlockTerm* terms, std::size_t n_terms, std::uint64_t first_block, std::uint64_t n_blocks,
                      double* energies) {
     static const bool has_avx512 = __builtin_cpu_supports("avx512f");
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
     if (has_avx512 && n_blocks % 2 == 0 && first_block % 2 == 0)
         evaluate_blocks_avx512(terms, n_terms, first_block, n_blocks, energies);
-    else if (has_avx2)
-        evaluate_blocks_avx2(terms, n_terms, first_block, n_blocks, energies);
     else
-        evaluate_blocks_sse2(terms, n_terms, first_block, n_blocks, energies);
+        evaluate_lane_blocks_dispatched<ActiveWeights>(terms, n_terms, first_block, n_blocks, energies);
 }
 
 // The literal order of operations, for weights that are not finite (0 * inf is NaN).
@@ -246,21 +260,10 @@ struct FlippedSigns {
         return static_cast<std::int64_t>(spin_flip(term.high_mask, base));
     }
     template <class Masks>
-    static Masks adjust(Masks values, std::int64_t sign) {
+    [[gnu::always_inline]] static Masks adjust(Masks values, std::int64_t sign) {
         return values ^ sign;
     }
 };
-
-void evaluate_spin_blocks_sse2(const SpinBlockTerm* terms, std::size_t n_terms, std::uint64_t first_block,
-                               std::uint64_t n_blocks, double* energies) {
-    evaluate_lane_blocks<two_doubles, two_masks, 8, FlippedSigns>(terms, n_terms, first_block, n_blocks, energies);
-}
-
-__attribute__((target("avx2"))) void evaluate_spin_blocks_avx2(const SpinBlockTerm* terms, std::size_t n_terms,
-                                                                std::uint64_t first_block, std::uint64_t n_blocks,
-                                                                double* energies) {
-    evaluate_lane_blocks<four_doubles, four_masks, 8, FlippedSigns>(terms, n_terms, first_block, n_blocks, energies);
-}
 
 // Calls visit(first, energies, count) for consecutive runs of configurations
 // 0 .. 2^n - 1 in increasing order; energies[k] belongs to configuration first + k.
@@ -284,15 +287,10 @@ void enumerate_spin_energies(const std::vector<SpinTerm>& terms, std::uint64_t n
         for (std::uint64_t lane = 0; lane < lanes; ++lane)
             block_terms[t].low[lane] = flipped(terms[t].value, spin_flip(terms[t].mask & (lanes - 1), lane));
     }
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
     for (std::uint64_t first = 0; first < count; first += chunk) {
         const std::uint64_t size = std::min(chunk, count - first);
-        if (has_avx2)
-            evaluate_spin_blocks_avx2(block_terms.data(), block_terms.size(), first >> lane_bits, size >> lane_bits,
-                                      energies);
-        else
-            evaluate_spin_blocks_sse2(block_terms.data(), block_terms.size(), first >> lane_bits, size >> lane_bits,
-                                      energies);
+        evaluate_lane_blocks_dispatched<FlippedSigns>(block_terms.data(), block_terms.size(), first >> lane_bits,
+                                                      size >> lane_bits, energies);
         visit(first, static_cast<const double*>(energies), size);
     }
 }
