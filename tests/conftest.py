@@ -1,6 +1,8 @@
-"""Makes the references and helpers beside the tests importable, and gives each
-test a random generator seeded by its own name."""
+"""Makes the references and helpers beside the tests importable, gives each
+test a random generator seeded by its own name, and skips the tests marked
+`not_under_sanitizer` when the suite runs against the sanitizer build."""
 
+import os
 import random
 import sys
 from pathlib import Path
@@ -13,3 +15,24 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 @pytest.fixture
 def rng(request):
     return random.Random(request.node.name)
+
+
+# Set by .ci/sanitizers.sh for the test run only (the module reads no environment).
+UNDER_SANITIZER = os.environ.get("VESKO_TEST_UNDER_SANITIZER") == "1"
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers",
+        "not_under_sanitizer: needs the real address space (address-space rlimits, huge "
+        "allocations), which AddressSanitizer's shadow memory takes over",
+    )
+
+
+def pytest_collection_modifyitems(config, items):
+    if not UNDER_SANITIZER:
+        return
+    skip = pytest.mark.skip(reason="not meaningful under AddressSanitizer")
+    for item in items:
+        if "not_under_sanitizer" in item.keywords:
+            item.add_marker(skip)

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# CI gate: the whole test suite against an AddressSanitizer + UndefinedBehaviorSanitizer
+# build of the module. Any sanitizer report, in the test process or in a child process
+# a test starts, fails the gate.
+# Usage: .ci/sanitizers.sh [python]   (the venv python that has the test dependencies)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+python=${1:-.venv/bin/python}
+
+# Still no contraction into fused multiply-adds: the CMake target adds -ffp-contract=off.
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
+
+runtime_library() {
+  local path
+  path=$(readlink -f "$(gcc -print-file-name="$1")")
+  [ -f "$path" ] && echo "$path"
+}
+if ! runtime_library libasan.so >/dev/null || ! runtime_library libubsan.so >/dev/null; then
+  apt-get update -qq && apt-get install -y -qq libasan8 libubsan1
+fi
+libasan=$(runtime_library libasan.so)
+libstdcxx=$(runtime_library libstdc++.so)
+
+# The sanitized module and its package go to their own directory, put first on the
+# path for the tests only; the venv keeps its ordinary build.
+site=build-sanitizers/site
+rm -rf "$site"
+"$python" -m pip install -q --no-deps --target "$site" \
+  -C "cmake.define.CMAKE_CXX_FLAGS=$sanitize" -C build-dir=build-sanitizers/cmake .
+so=$(ls "$site"/vesko_core.*.so)
+if ! nm -D "$so" | grep -q __asan_init; then
+  echo "$so is not an AddressSanitizer build"; exit 1
+fi
+
+logs=$(mktemp -d)
+status=0
+# The runtime must come first, and libstdc++ must be loaded when it starts so that
+# it can intercept exceptions thrown from the module. CPython's own allocations at
+# exit are not leaks of ours. Allocation failures return null (MemoryError) as
+# they would without the sanitizer. PYTHONMALLOC=malloc gives each Python object
+# its own heap block, so overflows into neighbouring objects are caught.
+env LD_PRELOAD="$libasan $libstdcxx" \
+    ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:halt_on_error=1:log_path=$logs/asan" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan" \
+    PYTHONMALLOC=malloc \
+    VESKO_TEST_UNDER_SANITIZER=1 \
+    PYTHONPATH="$PWD/$site" \
+    "$python" -m pytest -q -p no:cacheprovider tests || status=$?
+
+# Reports of child processes land here too, even when their test passed.
+if grep -lE "ERROR: |runtime error:" "$logs"/* 2>/dev/null; then
+  cat "$logs"/*
+  echo "sanitizer reports above"; exit 1
+fi
+exit "$status"
