@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# CI gate: the whole test suite against an AddressSanitizer + UndefinedBehaviorSanitizer
-# build of the module. Any sanitizer report, in the test process or in a child process
-# a test starts, fails the gate.
+# CI gate: the whole test suite, then a short fuzz campaign, against an
+# AddressSanitizer + UndefinedBehaviorSanitizer build of the module. Any sanitizer
+# report, in the test process or in a child process it starts, fails the gate.
 # Usage: .ci/sanitizers.sh [python]   (the venv python that has the test dependencies)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,19 +33,28 @@ if ! nm -D "$so" | grep -q __asan_init; then
 fi
 
 logs=$(mktemp -d)
-status=0
 # The runtime must come first, and libstdc++ must be loaded when it starts so that
 # it can intercept exceptions thrown from the module. CPython's own allocations at
 # exit are not leaks of ours. Allocation failures return null (MemoryError) as
 # they would without the sanitizer. PYTHONMALLOC=malloc gives each Python object
 # its own heap block, so overflows into neighbouring objects are caught.
-env LD_PRELOAD="$libasan $libstdcxx" \
-    ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:halt_on_error=1:log_path=$logs/asan" \
-    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan" \
-    PYTHONMALLOC=malloc \
-    VESKO_TEST_UNDER_SANITIZER=1 \
-    PYTHONPATH="$PWD/$site" \
-    "$python" -m pytest -q -p no:cacheprovider tests || status=$?
+sanitized() {
+  env LD_PRELOAD="$libasan $libstdcxx" \
+      ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:halt_on_error=1:log_path=$logs/asan" \
+      UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan" \
+      PYTHONMALLOC=malloc \
+      VESKO_TEST_UNDER_SANITIZER=1 \
+      PYTHONPATH="$PWD/$site" \
+      "$python" "$@"
+}
+
+status=0
+sanitized -m pytest -q -p no:cacheprovider tests || status=$?
+# A short fuzz campaign against the same build: hostile arguments that the
+# ordinary build survives by luck show up here as reports.
+if [ "$status" = 0 ]; then
+  sanitized tools/fuzz.py --seconds 45 || status=$?
+fi
 
 # Reports of child processes land here too, even when their test passed.
 if grep -lE "ERROR: |runtime error:" "$logs"/* 2>/dev/null; then
