@@ -812,7 +812,9 @@ class Child:
 
     def _read_err(self):
         for line in self.proc.stderr:
-            self.stderr_tail = (self.stderr_tail + [line])[-20:]
+            # Deliberate internal faults report themselves there; keep the rest.
+            if not line.startswith("vesko_core: internal fault"):
+                self.stderr_tail = (self.stderr_tail + [line])[-20:]
 
 
 class Campaign:
