@@ -57,18 +57,20 @@ class LenError(Exception):
 # ("str", vocabulary), ("seq", K), ("tup", K1, ..., Kn), ("map", K), ("inst", Class)
 
 
-def u64(cheap, limit=None, mid_ok=False):
+def u64(cheap, limit=None, mid_ok=False, role=None):
     """cheap: valid values are drawn from 0..cheap; limit: a size limit of the
     kernel (values above it are tried, values between cheap and limit are not,
-    as they would take long); mid_ok: values up to 10**9 are quick."""
-    return ("u64", cheap, limit, mid_ok)
+    as they would take long); mid_ok: values up to 10**9 are quick; role "size"
+    or "index": mostly the case's own size n, or an index below it, so that the
+    sizes and indices of one call fit together and reach the kernels."""
+    return ("u64", cheap, limit, mid_ok, role)
 
 
 BIT = ("bit",)
 F64 = ("f64",)
 TEXT = ("str", None)
 GATE = ("str", ("h", "s", "t", "x", "y", "z", "rx", "ry", "rz", "u", "cx", "cz", "swap", "H", ""))
-LABEL = ("str", ("a", "b", "sub\"0"))
+LABEL = ("str", ("a", "b", "a", "b", "sub\"0"))
 
 
 def seq(kind):
@@ -87,28 +89,28 @@ def inst(name):
     return ("inst", name)
 
 
-INDEX = u64(14, mid_ok=True)
+INDEX = u64(14, mid_ok=True, role="index")
 QUBO = seq(tup(tup(INDEX, INDEX), F64))
-STABILIZERS = seq(seq(u64(13, mid_ok=True)))
+STABILIZERS = seq(seq(u64(13, mid_ok=True, role="index")))
 
 # (target, [(parameter, kind)], number of required parameters or None for all)
 FUNCTIONS = [
     ("apply_detuning_correction", [("detunings", seq(F64)), ("offsets", seq(tup(INDEX, F64)))]),
     ("apply_coupling_correction", [("couplings", QUBO), ("errors", QUBO)]),
     ("apply_rabi_correction", [("rabi_frequency", F64), ("global_rabi_error", F64)]),
-    ("qubo_criticality", [("qubo", QUBO), ("n_vars", u64(14))]),
-    ("exact_ising_norm", [("dh", seq(tup(INDEX, F64))), ("dj", QUBO), ("n_sites", u64(12, 20))]),
-    ("qubo_energy_spectrum", [("qubo", QUBO), ("n_vars", u64(12, 20))]),
-    ("run_statevector", [("instructions", seq(tup(GATE, seq(u64(11, mid_ok=True)), seq(F64)))),
-                         ("n_qubits", u64(10, 24))]),
+    ("qubo_criticality", [("qubo", QUBO), ("n_vars", u64(14, role="size"))]),
+    ("exact_ising_norm", [("dh", seq(tup(INDEX, F64))), ("dj", QUBO), ("n_sites", u64(12, 20, role="size"))]),
+    ("qubo_energy_spectrum", [("qubo", QUBO), ("n_vars", u64(12, 20, role="size"))]),
+    ("run_statevector", [("instructions", seq(tup(GATE, seq(u64(11, mid_ok=True, role="index")), seq(F64)))),
+                         ("n_qubits", u64(10, 24, role="size"))]),
     ("simulate_qubo_runs", [("qubo", QUBO), ("base_bits", seq(BIT)), ("n_runs", u64(300)),
                             ("noise_level", F64), ("seed", u64(2**64 - 1, mid_ok=True))]),
     ("vrp_qubo_terms", [("dist", seq(seq(F64))), ("penalty_a", F64), ("penalty_b", F64)]),
-    ("build_ecc_lookup_table", [("n_data", u64(12, 26)), ("z_stabilizers", STABILIZERS)]),
-    ("logical_failure_probability", [("n_data", u64(12, 26)), ("z_stabilizers", STABILIZERS),
-                                     ("logical_z", seq(u64(13, mid_ok=True))), ("physical_error_rate", F64)]),
-    ("stoer_wagner_bisect", [("edges", seq(tup(u64(40, mid_ok=True), u64(40, mid_ok=True), F64))),
-                             ("n_nodes", u64(40))]),
+    ("build_ecc_lookup_table", [("n_data", u64(12, 26, role="size")), ("z_stabilizers", STABILIZERS)]),
+    ("logical_failure_probability", [("n_data", u64(12, 26, role="size")), ("z_stabilizers", STABILIZERS),
+                                     ("logical_z", seq(u64(13, mid_ok=True, role="index"))), ("physical_error_rate", F64)]),
+    ("stoer_wagner_bisect", [("edges", seq(tup(u64(40, mid_ok=True, role="index"), u64(40, mid_ok=True, role="index"), F64))),
+                             ("n_nodes", u64(40, role="size"))]),
     ("ecc.build_surface_code", [("distance", u64(25))]),
     ("ecc.select_patches", [("ranked", seq(tup(INDEX, F64))), ("physical_qubit_budget", u64(500, mid_ok=True)),
                             ("distance", u64(7, mid_ok=True))]),
@@ -188,7 +190,10 @@ ATTRIBUTES = {
     "SubcircuitSampleCounts": [("sample_index", None), ("subcircuit_label", None), ("counts", None), ("shots", None)],
     "SampleCoefficient": [("sample_index", None), ("coefficient", None)],
 }
-SETTERS = [(cls, name, kind) for cls, attrs in ATTRIBUTES.items() for name, kind in attrs if kind is not None]
+# ContinuousFieldIR and HardwareDeltaModel have setters but no function makes their instances.
+NO_INSTANCES = ("ContinuousFieldIR", "HardwareDeltaModel")
+SETTERS = [(cls, name, kind) for cls, attrs in ATTRIBUTES.items() for name, kind in attrs
+           if kind is not None and cls not in NO_INSTANCES]
 
 HUGE = (2**44, 2**53 + 1, 2**62, 2**63, 2**64 - 1)
 MID = (1000, 65535, 2**31, 10**9)
@@ -367,6 +372,8 @@ class World:
         self.dicts = []
         self.violations = []
         self.plain = False  # while True, generated values carry no callbacks
+        self.n = rng.randint(0, 12)  # the case's size: sizes and indices mostly agree with it
+        self.strict = False  # when True, valid values stay within every kernel's domain
         self.build_pool()
 
     # -- live instances -----------------------------------------------------
@@ -397,8 +404,8 @@ class World:
         self.add(v.ecc.build_surface_code(rng.randint(0, 5)))
         for assignment in v.ecc.select_patches([(0, 2.0), (1, 1.0), (5, 0.5)], rng.randint(0, 40), 3):
             self.add(assignment)
-        for k in range(3):
-            self.add(v.cutting.SubcircuitSampleCounts(k % 2, rng.choice(["a", "b"]), {"01": 3, "11": 1, "": 2}, 6))
+        for k in range(4):  # one record for each of samples 0 and 1 and labels "a" and "b"
+            self.add(v.cutting.SubcircuitSampleCounts(k // 2, "ab"[k % 2], {"01": 3, "11": 1, "": 2}, rng.choice([6, 6, 0])))
             self.add(v.cutting.SampleCoefficient(k % 2, rng.choice([0.5, -1.0, math.nan])))
 
     def instances(self):
@@ -525,9 +532,13 @@ class World:
     def valid(self, kind, hostility=0.0):
         rng, tag = self.rng, kind[0]
         if tag == "u64":
-            _, cheap, limit, mid_ok = kind
+            _, cheap, limit, mid_ok, role = kind
             r = rng.random()
-            if r < 0.75:
+            if role == "size" and (r < 0.6 or self.strict):
+                n = self.n
+            elif role == "index" and (r < 0.7 or self.strict):
+                n = rng.randrange(self.n) if self.n else 0
+            elif r < 0.75 or self.strict:
                 n = rng.randint(0, min(cheap, 64)) if rng.random() < 0.7 else rng.randint(0, cheap)
             elif r < 0.82:
                 n = rng.choice((True, False))
@@ -541,7 +552,7 @@ class World:
                 return Index(self, n, self.callback())
             return n
         if tag == "bit":
-            n = rng.choice((0, 1, 1, 0, 255, True))
+            n = rng.choice((0, 1) if self.strict else (0, 1, 1, 0, 255, True))
             return Index(self, n, self.callback()) if rng.random() < 0.05 else n
         if tag == "f64":
             r = rng.random()
@@ -551,15 +562,19 @@ class World:
                 return rng.choice(SPECIAL_FLOATS)
             if r < 0.9:
                 return rng.randint(-5, 2**63)
-            if self.plain:
+            if self.plain or self.strict:
                 return 1.5
             return FloatLike(self, rng.uniform(-1, 1), self.callback())
         if tag == "str":
             vocabulary = kind[1]
-            text = rng.choice(vocabulary) if vocabulary and rng.random() < 0.8 else rng.choice(TEXTS)
+            if vocabulary and (self.strict or rng.random() < 0.8):
+                text = rng.choice(vocabulary)
+            else:
+                text = rng.choice(TEXTS)
             return StrSub(text) if rng.random() < 0.05 else text
         if tag == "seq":
-            n = rng.randint(0, 5) if rng.random() < 0.9 else rng.randint(6, 30)
+            r = rng.random()
+            n = self.n if r < 0.3 else rng.randint(0, 5) if r < 0.9 else rng.randint(6, 30)
             items = [self.value(kind[1], hostility) for _ in range(n)]
             r = rng.random()
             if r < 0.6 or self.plain:
@@ -573,9 +588,13 @@ class World:
                 return range(rng.randint(0, 12))
             lie = rng.choice(("true", "true", "huge", "over", "negative", "zero", "more", "raise"))
             act_at = rng.randint(0, max(n - 1, 0)) if rng.random() < 0.5 else -1
-            raise_at = rng.randint(0, n) if rng.random() < 0.15 else -1
+            raise_at = rng.randint(0, n) if rng.random() < 0.15 and not self.strict else -1
+            action = self.new_action()
+            if self.strict:
+                lie = "true"
+                action = "read" if action == "raise" else action
             self.lists.append((items, kind[1]))
-            return UserSeq(self, items, lie, act_at, self.new_action(), raise_at)
+            return UserSeq(self, items, lie, act_at, action, raise_at)
         if tag == "tup":
             items = tuple(self.value(k, hostility) for k in kind[1:])
             return TupleSub(items) if rng.random() < 0.05 else items
@@ -688,7 +707,9 @@ def make_case(seed):
     """The call of case `seed`: (description, world, thunk, setter target or None)."""
     rng = random.Random(seed)
     world = World(rng)
-    hostility = rng.choice((0.0, 0.02, 0.05, 0.15, 0.4))
+    # A third of the cases are well formed throughout (callbacks included), to reach the kernels.
+    world.strict = rng.random() < 0.3
+    hostility = 0.0 if world.strict else rng.choice((0.0, 0.02, 0.05, 0.15, 0.4))
     n_entries = len(FUNCTIONS) + len(CONSTRUCTORS) + len(METHODS) + len(SETTERS)
     pick = rng.randrange(n_entries)
     if pick < len(FUNCTIONS):
@@ -715,8 +736,6 @@ def make_case(seed):
         return f"{cls_name}.{method}(*{args!r}, **{kwargs!r})", world, lambda: bound(*args, **kwargs), None
     pick -= len(METHODS)
     cls_name, attr, kind = SETTERS[pick]
-    if cls_name not in world.pool:  # no function makes instances of this class
-        return f"{cls_name}.{attr} (no instance)", world, lambda: None, None
     obj = rng.choice(world.pool[cls_name])
     world.used.append(obj)
     value = world.value(kind, hostility)
