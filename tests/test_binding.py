@@ -243,23 +243,46 @@ def run_python(code):
     return result.stdout.splitlines()
 
 
-def test_size_violation_unavailable_still_fails_cleanly():
+# Each case leaves `vesko.exceptions.SizeViolation` out of reach in its own way
+# before the module is imported.
+HOST_PACKAGE_MISSING = """
+import importlib.util, sys
+sys.path[:] = [p for p in sys.path if not p.endswith("host_standin")]
+if importlib.util.find_spec("vesko") is not None:
+    print("host package installed")
+    sys.exit(0)
+"""
+EXCEPTIONS_WITHOUT_CLASS = """
+import sys, types
+sys.modules["vesko.exceptions"] = types.ModuleType("vesko.exceptions")
+"""
+
+
+@pytest.mark.parametrize(
+    ("setup", "message", "cause"),
+    [
+        (HOST_PACKAGE_MISSING, "No module named 'vesko'", "ModuleNotFoundError"),
+        (EXCEPTIONS_WITHOUT_CLASS, "module 'vesko.exceptions' has no attribute 'SizeViolation'", "AttributeError"),
+    ],
+    ids=["no-host-package", "no-class"],
+)
+def test_size_violation_unavailable_still_fails_cleanly(setup, message, cause):
     lines = run_python(
-        """
-        import sys, types
-        sys.modules["vesko.exceptions"] = types.ModuleType("vesko.exceptions")  # no SizeViolation
-        import vesko_core
-        for _ in range(2):
-            try:
-                vesko_core.qubo_energy_spectrum([], 21)
-            except ImportError as exc:
-                print(type(exc).__name__, exc, type(exc.__cause__).__name__)
-        """
+        setup
+        + """
+import vesko_core
+for _ in range(2):  # a failed fetch is not stored: the second call tries again
+    try:
+        vesko_core.qubo_energy_spectrum([], 21)
+    except ImportError as exc:
+        print(type(exc).__name__, exc, type(exc.__cause__).__name__)
+print(vesko_core.qubo_energy_spectrum([], 1))  # the process goes on
+"""
     )
-    assert lines == [
-        "ImportError failed to import exception vesko.exceptions.SizeViolation: "
-        "module 'vesko.exceptions' has no attribute 'SizeViolation' AttributeError"
-    ] * 2
+    if lines == ["host package installed"]:
+        pytest.skip("the host package vesko is installed")
+    failure = f"ImportError failed to import exception vesko.exceptions.SizeViolation: {message} {cause}"
+    assert lines == [failure, failure, "([0], 0.0, [0.0])"]
 
 
 def test_size_violation_class_is_fetched_once_and_kept():

@@ -1,1 +1,2 @@
-"""Minimal stand-in for the host package: only what vesko_core needs at run time."""
+"""Test-only stand-in for the host package `vesko`, used when the real one is not
+installed: it holds just the exception class the native module raises."""
