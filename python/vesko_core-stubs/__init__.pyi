@@ -1,7 +1,7 @@
-from collections.abc import Sequence
-from typing import final
+from collections.abc import Iterator, Sequence
+from typing import Any, Protocol, SupportsFloat, SupportsIndex, TypeAlias, TypeVar, final
 
-from . import analog as analog, cutting as cutting, ecc as ecc, sim as sim
+from . import _analog as analog, _cutting as cutting, _ecc as ecc, _sim as sim
 
 __all__ = [
     "StackelbergSolver",
@@ -24,102 +24,90 @@ __all__ = [
     "cutting",
 ]
 
+# Parameter types as wide as the runtime conversion: an unsigned integer takes
+# any object with __index__, a float anything float() takes, and a sequence
+# anything that passes the sequence check and iterates, which includes numpy
+# arrays (matched structurally, so numpy stays optional).
+_T_co = TypeVar("_T_co", covariant=True)
+
+class _Array(Protocol[_T_co]):
+    @property
+    def ndim(self) -> int: ...
+    def __len__(self) -> int: ...
+    def __iter__(self) -> Iterator[_T_co]: ...
+    def __getitem__(self, index: int, /) -> Any: ...
+
+_Float: TypeAlias = SupportsFloat | SupportsIndex
+_Floats: TypeAlias = Sequence[_Float] | _Array[_Float]
+_Indices: TypeAlias = Sequence[SupportsIndex] | _Array[SupportsIndex]
+_FloatMatrix: TypeAlias = Sequence[_Floats] | _Array[_Floats]
+_IndexLists: TypeAlias = Sequence[_Indices] | _Array[_Indices]
+_QuboTerm: TypeAlias = tuple[tuple[SupportsIndex, SupportsIndex], _Float]
+
 @final
 class StackelbergSolver:
-    """Chain-strength step of the Stackelberg co-design loop."""
-
-    def __new__(cls, target_kappa: float, max_iterations: int, learning_rate: float) -> StackelbergSolver: ...
+    def __new__(cls, target_kappa: _Float, max_iterations: SupportsIndex, learning_rate: _Float) -> StackelbergSolver: ...
     @property
-    def target_kappa(self) -> float:
-        """Convergence target for κ."""
+    def target_kappa(self) -> float: ...
     @property
-    def max_iterations(self) -> int:
-        """Maximum number of iterations before stopping."""
+    def max_iterations(self) -> int: ...
     @property
-    def learning_rate(self) -> float:
-        """Base multiplicative step size for chain-strength adjustment."""
+    def learning_rate(self) -> float: ...
     def solve(
         self,
-        confidences: Sequence[float],
-        best_energies: Sequence[float],
-        second_best_energies: Sequence[float],
-        chain_break_fractions: Sequence[float],
-        current_chain_strength: float,
-    ) -> tuple[float, EquilibriumScore]:
-        """Scores every iteration of the history and recommends the next chain strength."""
+        confidences: _Floats,
+        best_energies: _Floats,
+        second_best_energies: _Floats,
+        chain_break_fractions: _Floats,
+        current_chain_strength: _Float,
+    ) -> tuple[float, EquilibriumScore]: ...
 
 @final
 class EquilibriumScore:
-    """Equilibrium score for a single Stackelberg iteration."""
+    @property
+    def kappa(self) -> float: ...
+    @property
+    def confidence(self) -> float: ...
+    @property
+    def energy_gap(self) -> float: ...
+    @property
+    def kappa_std(self) -> float: ...
+    @property
+    def iterations(self) -> int: ...
 
-    @property
-    def kappa(self) -> float:
-        """Calibration margin κ ∈ [0.0, 1.0]. Higher is more trustworthy."""
-    @property
-    def confidence(self) -> float:
-        """Raw confidence from the validator."""
-    @property
-    def energy_gap(self) -> float:
-        """Absolute energy gap between best and second-best solution."""
-    @property
-    def kappa_std(self) -> float:
-        """Standard deviation of κ across all scored iterations (0.0 if < 2)."""
-    @property
-    def iterations(self) -> int:
-        """Number of solver iterations taken to reach this score."""
-
-def qubo_criticality(qubo: Sequence[tuple[tuple[int, int], float]], n_vars: int) -> list[tuple[int, float]]:
-    """Ranks the variables of a QUBO by how much weight rests on them."""
-
-def exact_ising_norm(
-    dh: Sequence[tuple[int, float]], dj: Sequence[tuple[tuple[int, int], float]], n_sites: int
-) -> float:
-    """Exact size of an Ising error Hamiltonian over all 2**n_sites spin configurations."""
-def apply_detuning_correction(detunings: Sequence[float], offsets: Sequence[tuple[int, float]]) -> list[float]:
-    """Subtract measured per-site detuning offsets from the requested detunings."""
-
+def apply_detuning_correction(
+    detunings: _Floats, offsets: Sequence[tuple[SupportsIndex, _Float]]
+) -> list[float]: ...
 def apply_coupling_correction(
-    couplings: Sequence[tuple[tuple[int, int], float]], errors: Sequence[tuple[tuple[int, int], float]]
-) -> list[tuple[tuple[int, int], float]]:
-    """Divide each coupling strength by one plus its measured fractional error."""
-
-def apply_rabi_correction(rabi_frequency: float, global_rabi_error: float) -> float:
-    """Pre-distort the global Rabi drive against its measured fractional error."""
-
+    couplings: Sequence[_QuboTerm], errors: Sequence[_QuboTerm]
+) -> list[tuple[tuple[int, int], float]]: ...
+def apply_rabi_correction(rabi_frequency: _Float, global_rabi_error: _Float) -> float: ...
+def qubo_criticality(qubo: Sequence[_QuboTerm], n_vars: SupportsIndex) -> list[tuple[int, float]]: ...
+def exact_ising_norm(
+    dh: Sequence[tuple[SupportsIndex, _Float]], dj: Sequence[_QuboTerm], n_sites: SupportsIndex
+) -> float: ...
 def qubo_energy_spectrum(
-    qubo: Sequence[tuple[tuple[int, int], float]], n_vars: int
-) -> tuple[list[int], float, list[float]]:
-    """Exact spectrum of a small QUBO by enumerating all 2**n_vars assignments."""
-
-def simulate_qubo_runs(
-    qubo: Sequence[tuple[tuple[int, int], float]],
-    base_bits: Sequence[int],
-    n_runs: int,
-    noise_level: float,
-    seed: int,
-) -> tuple[list[list[int]], list[float]]:
-    """Simulates n_runs noisy hardware runs of a QUBO around one known assignment."""
-
-def build_ecc_lookup_table(
-    n_data: int, z_stabilizers: Sequence[Sequence[int]]
-) -> list[tuple[list[int], list[int]]]:
-    """Minimum-weight syndrome-to-correction lookup table of a surface-code patch."""
-
-def logical_failure_probability(
-    n_data: int, z_stabilizers: Sequence[Sequence[int]], logical_z: Sequence[int], physical_error_rate: float
-) -> float:
-    """Exact logical X-error rate of a surface-code patch decoded with the lookup decoder."""
+    qubo: Sequence[_QuboTerm], n_vars: SupportsIndex
+) -> tuple[list[int], float, list[float]]: ...
 def run_statevector(
-    instructions: Sequence[tuple[str, Sequence[int], Sequence[float]]], n_qubits: int
-) -> list[tuple[float, float]]:
-    """Run a gate list on a dense statevector and return the final amplitudes."""
-
+    instructions: Sequence[tuple[str, _Indices, _Floats]], n_qubits: SupportsIndex
+) -> list[tuple[float, float]]: ...
+def simulate_qubo_runs(
+    qubo: Sequence[_QuboTerm],
+    base_bits: _Indices,
+    n_runs: SupportsIndex,
+    noise_level: _Float,
+    seed: SupportsIndex,
+) -> tuple[list[list[int]], list[float]]: ...
 def vrp_qubo_terms(
-    dist: Sequence[Sequence[float]], penalty_a: float, penalty_b: float
-) -> dict[tuple[str, str], float]:
-    """One-hot tour QUBO of a routing instance over its depot-augmented distance matrix."""
-
+    dist: _FloatMatrix, penalty_a: _Float, penalty_b: _Float
+) -> dict[tuple[str, str], float]: ...
+def build_ecc_lookup_table(
+    n_data: SupportsIndex, z_stabilizers: _IndexLists
+) -> list[tuple[list[int], list[int]]]: ...
+def logical_failure_probability(
+    n_data: SupportsIndex, z_stabilizers: _IndexLists, logical_z: _Indices, physical_error_rate: _Float
+) -> float: ...
 def stoer_wagner_bisect(
-    edges: Sequence[tuple[int, int, float]], n_nodes: int
-) -> tuple[float, list[int]]:
-    """Bisect a weighted undirected graph along a global minimum cut (Stoer-Wagner)."""
+    edges: Sequence[tuple[SupportsIndex, SupportsIndex, _Float]], n_nodes: SupportsIndex
+) -> tuple[float, list[int]]: ...

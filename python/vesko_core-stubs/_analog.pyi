@@ -1,7 +1,8 @@
 from collections.abc import Sequence
 from typing import final
 
-from .sim import LogicalGraph
+from . import _FloatMatrix, _Floats
+from ._sim import LogicalGraph
 
 __all__ = [
     "ContinuousFieldIR",
@@ -18,19 +19,19 @@ class ContinuousFieldIR:
     @property
     def data(self) -> list[float]: ...
     @data.setter
-    def data(self, value: Sequence[float]) -> None: ...
+    def data(self, value: _Floats) -> None: ...
 
 @final
 class HardwareDeltaModel:
     @property
     def calibration_data(self) -> list[float]: ...
     @calibration_data.setter
-    def calibration_data(self, value: Sequence[float]) -> None: ...
+    def calibration_data(self, value: _Floats) -> None: ...
 
 @final
 class RydbergControlParameters:
     def __new__(
-        cls, omega: Sequence[float], delta: Sequence[float], atom_positions: Sequence[SpatialCoordinates]
+        cls, omega: _Floats, delta: _Floats, atom_positions: Sequence[SpatialCoordinates]
     ) -> RydbergControlParameters: ...
     @property
     def omega(self) -> list[float]: ...
@@ -49,16 +50,14 @@ class SpatialCoordinates:
 @final
 class NeutralAtomCompiler:
     def __new__(cls) -> NeutralAtomCompiler: ...
-    def map_to_spatial_geometry(self, graph: LogicalGraph) -> list[SpatialCoordinates]:
-        """Place one atom per variable of graph on a square grid of spacing 5.0."""
+    def map_to_spatial_geometry(self, graph: LogicalGraph) -> list[SpatialCoordinates]: ...
     def generate_rydberg_controls(
         self, graph: LogicalGraph, coords: Sequence[SpatialCoordinates]
-    ) -> RydbergControlParameters:
-        """Build the Rydberg drive schedule for atoms at coords."""
+    ) -> RydbergControlParameters: ...
 
 @final
 class PhotonicGBSParameters:
-    def __new__(cls, adjacency_matrix: Sequence[Sequence[float]], phases: Sequence[float]) -> PhotonicGBSParameters: ...
+    def __new__(cls, adjacency_matrix: _FloatMatrix, phases: _Floats) -> PhotonicGBSParameters: ...
     @property
     def adjacency_matrix(self) -> list[list[float]]: ...
     @property
@@ -67,5 +66,4 @@ class PhotonicGBSParameters:
 @final
 class PhotonicCompiler:
     def __new__(cls) -> PhotonicCompiler: ...
-    def build_arrazola_bromley_encoding(self, graph: LogicalGraph) -> PhotonicGBSParameters:
-        """Encode graph for a Gaussian boson sampler by the Arrazola-Bromley encoding."""
+    def build_arrazola_bromley_encoding(self, graph: LogicalGraph) -> PhotonicGBSParameters: ...

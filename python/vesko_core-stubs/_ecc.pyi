@@ -1,12 +1,12 @@
 from collections.abc import Sequence
-from typing import final
+from typing import SupportsIndex, final
+
+from . import _Float, _Indices
 
 __all__ = ["SurfaceCodePatch", "build_surface_code", "PatchAssignment", "select_patches", "remap_circuit"]
 
 @final
 class SurfaceCodePatch:
-    """One logical qubit encoded in a rotated surface code patch."""
-
     @property
     def distance(self) -> int: ...
     @property
@@ -20,13 +20,10 @@ class SurfaceCodePatch:
     @property
     def logical_z(self) -> list[int]: ...
 
-def build_surface_code(distance: int = 3) -> SurfaceCodePatch:
-    """Build a rotated surface code patch encoding one logical qubit."""
+def build_surface_code(distance: SupportsIndex = 3) -> SurfaceCodePatch: ...
 
 @final
 class PatchAssignment:
-    """A QEC patch allocation for one logical variable."""
-
     @property
     def logical_var(self) -> int: ...
     @property
@@ -37,11 +34,10 @@ class PatchAssignment:
     def physical_end(self) -> int: ...
 
 def select_patches(
-    ranked: Sequence[tuple[int, float]], physical_qubit_budget: int, distance: int
-) -> list[PatchAssignment]:
-    """Greedily assign surface-code patches to the most critical variables within a budget."""
-
+    ranked: Sequence[tuple[SupportsIndex, _Float]],
+    physical_qubit_budget: SupportsIndex,
+    distance: SupportsIndex,
+) -> list[PatchAssignment]: ...
 def remap_circuit(
-    circuit: Sequence[tuple[str, Sequence[int]]], assignments: Sequence[PatchAssignment]
-) -> list[tuple[str, list[int]]]:
-    """Rewrite gate operand indices from logical variables to physical qubits."""
+    circuit: Sequence[tuple[str, _Indices]], assignments: Sequence[PatchAssignment]
+) -> list[tuple[str, list[int]]]: ...

@@ -1,5 +1,7 @@
 from collections.abc import Sequence
-from typing import final
+from typing import SupportsIndex, final
+
+from . import _Float
 
 __all__ = ["IsingSimulator", "LogicalGraph", "Variable", "Interaction", "QuditSimulator"]
 
@@ -28,12 +30,15 @@ class Variable:
 
 @final
 class Interaction:
-    def __new__(cls, i: str, j: str, weight: float) -> Interaction: ...
+    def __new__(cls, i: str, j: str, weight: _Float) -> Interaction: ...
     i: str
     j: str
-    weight: float
+    @property
+    def weight(self) -> float: ...
+    @weight.setter
+    def weight(self, value: _Float) -> None: ...
 
 @final
 class QuditSimulator:
-    def __new__(cls, levels: int, num_sites: int) -> QuditSimulator: ...
+    def __new__(cls, levels: SupportsIndex, num_sites: SupportsIndex) -> QuditSimulator: ...
     def simulate(self) -> list[int]: ...
