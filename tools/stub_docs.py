@@ -13,8 +13,7 @@ every example runs as a doctest in tests/test_docstrings.py.
 
 MODULE_DOCS = {
     "vesko_core": """
-        Native fast path of vesko: exact QUBO and Ising kernels, co-design, simulators,
-        error correction, analog compilers and circuit-cutting reconstruction.
+        Native fast path of vesko, bit for bit equal to its pure-Python references.
 
         Every routine returns the same result, bit for bit, as the package's pure-Python
         reference: enumeration orders, tie-breaks and the order of every floating-point
@@ -127,8 +126,7 @@ DOCS = {
             SizeViolation: if the graph has more than 20 variables.
     """,
     "sim.LogicalGraph": """
-        An Ising problem over named variables: a list of Variable and a list of
-        Interaction records.
+        An Ising problem over named variables: Variable and Interaction records.
 
         LogicalGraph(variables, interactions) copies both sequences; later changes to
         the Python objects passed in do not reach the graph. It is the input of
@@ -218,8 +216,7 @@ DOCS = {
     "analog.SpatialCoordinates.x": "Horizontal coordinate, a float.",
     "analog.SpatialCoordinates.y": "Vertical coordinate, a float.",
     "analog.NeutralAtomCompiler": """
-        Compiles a LogicalGraph for a neutral-atom machine: atom positions and a Rydberg
-        drive schedule.
+        Compiles a LogicalGraph for a neutral-atom machine: atoms and their drive.
 
         The compiler holds no state; NeutralAtomCompiler() takes no arguments.
     """,
@@ -254,8 +251,7 @@ DOCS = {
             values of 0.5 and atom_positions = copies of coords, in order.
     """,
     "analog.PhotonicGBSParameters": """
-        The parameters of a Gaussian boson sampler: a weighted adjacency matrix and one
-        phase per mode.
+        Gaussian boson sampler parameters: a weighted adjacency matrix and phases.
 
         PhotonicCompiler.build_arrazola_bromley_encoding makes one (n x n, symmetric,
         zero diagonal, n phases); the constructor copies a sequence of rows of floats
@@ -267,8 +263,7 @@ DOCS = {
     """,
     "analog.PhotonicGBSParameters.phases": "One phase per mode, in radians (a new list on each read).",
     "analog.PhotonicCompiler": """
-        Compiles a LogicalGraph for a Gaussian boson sampler by the Arrazola-Bromley
-        encoding.
+        Compiles a LogicalGraph for a Gaussian boson sampler (Arrazola-Bromley).
 
         The compiler holds no state; PhotonicCompiler() takes no arguments.
     """,
