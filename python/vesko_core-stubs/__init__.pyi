@@ -190,6 +190,11 @@ def apply_detuning_correction(
 
     Returns:
         A new list of floats, as long as detunings.
+
+    Example:
+        >>> import vesko_core
+        >>> vesko_core.apply_detuning_correction([1.0, 2.0, 3.0], [(1, 0.5), (1, 0.25), (7, 9.0)])
+        [1.0, 1.75, 3.0]
     """
 def apply_coupling_correction(
     couplings: Sequence[_QuboTerm], errors: Sequence[_QuboTerm]
@@ -208,6 +213,11 @@ def apply_coupling_correction(
 
     Returns:
         A new list of ((site_i, site_j), corrected J) tuples in the order of couplings.
+
+    Example:
+        >>> import vesko_core
+        >>> vesko_core.apply_coupling_correction([((0, 1), 2.0), ((1, 2), 2.0)], [((0, 1), 1.0)])
+        [((0, 1), 1.0), ((1, 2), 2.0)]
     """
 def apply_rabi_correction(rabi_frequency: _Float, global_rabi_error: _Float) -> float:
     """Pre-distort the global Rabi drive against its measured fractional error.
@@ -220,6 +230,13 @@ def apply_rabi_correction(rabi_frequency: _Float, global_rabi_error: _Float) -> 
 
     Returns:
         The corrected frequency as a float.
+
+    Example:
+        >>> import vesko_core
+        >>> vesko_core.apply_rabi_correction(10.0, 0.25)
+        8.0
+        >>> vesko_core.apply_rabi_correction(10.0, -1.0)  # the denominator is clamped to 0.01
+        1000.0
     """
 def qubo_criticality(qubo: Sequence[_QuboTerm], n_vars: SupportsIndex) -> list[tuple[int, float]]:
     """Ranks the variables of a QUBO by how much weight rests on them.
@@ -241,6 +258,12 @@ def qubo_criticality(qubo: Sequence[_QuboTerm], n_vars: SupportsIndex) -> list[t
     Raises:
         MemoryError: if n_vars variables cannot fit in memory.
         A NaN criticality cannot be ranked: with n_vars >= 2 it is an internal fault.
+
+    Example:
+        >>> import vesko_core
+        >>> qubo = [((0, 0), -1.0), ((1, 1), -1.0), ((0, 1), 2.0), ((2, 2), 0.5)]
+        >>> vesko_core.qubo_criticality(qubo, 4)
+        [(0, 3.0), (1, 3.0), (2, 0.5), (3, 0.0)]
     """
 def exact_ising_norm(
     dh: Sequence[tuple[SupportsIndex, _Float]], dj: Sequence[_QuboTerm], n_sites: SupportsIndex
@@ -266,6 +289,11 @@ def exact_ising_norm(
 
     Raises:
         SizeViolation: if n_sites > 20.
+
+    Example:
+        >>> import vesko_core
+        >>> vesko_core.exact_ising_norm(dh=[(0, 0.5)], dj=[((0, 1), -0.25)], n_sites=2)
+        0.75
     """
 def qubo_energy_spectrum(
     qubo: Sequence[_QuboTerm], n_vars: SupportsIndex
@@ -291,6 +319,12 @@ def qubo_energy_spectrum(
 
     Raises:
         SizeViolation: if n_vars > 20.
+
+    Example:
+        >>> import vesko_core
+        >>> terms = {(0, 0): -1.0, (1, 1): -1.0, (0, 1): 2.0}  # a QUBO dict, as dimod's to_qubo() gives
+        >>> vesko_core.qubo_energy_spectrum(list(terms.items()), 2)
+        ([1, 0], -1.0, [-1.0, 0.0])
     """
 def run_statevector(
     instructions: Sequence[tuple[str, _Indices, _Floats]], n_qubits: SupportsIndex
@@ -322,6 +356,11 @@ def run_statevector(
             memory.
     An empty qubit list, or a rotation or u gate missing an angle, is an internal fault
     ("index out of bounds"), as in the reference implementation.
+
+    Example:
+        >>> import vesko_core
+        >>> vesko_core.run_statevector([("h", [0], []), ("cx", [0, 1], [])], 2)  # a Bell state
+        [(0.7071067811865476, 0.0), (0.0, 0.0), (0.0, 0.0), (0.7071067811865476, 0.0)]
     """
 def simulate_qubo_runs(
     qubo: Sequence[_QuboTerm],
@@ -361,6 +400,12 @@ def simulate_qubo_runs(
         MemoryError: if the runs cannot fit in memory.
         A term index at or above len(base_bits) is an internal fault, reported when
         there is at least one run to evaluate.
+
+    Example:
+        >>> import vesko_core
+        >>> qubo = [((0, 0), -1.0), ((1, 1), -1.0), ((0, 1), 2.0)]
+        >>> vesko_core.simulate_qubo_runs(qubo, [1, 0], n_runs=3, noise_level=0.2, seed=7)
+        ([[1, 1], [1, 0], [1, 0]], [0.0, -1.0, -1.0])
     """
 def vrp_qubo_terms(
     dist: _FloatMatrix, penalty_a: _Float, penalty_b: _Float
@@ -395,6 +440,12 @@ def vrp_qubo_terms(
         ValueError: if dist is not square ("distance matrix must be square"), or has
             more than 65536 rows (variable indices must fit 32 bits).
         MemoryError: if the result cannot be allocated.
+
+    Example:
+        >>> import vesko_core
+        >>> terms = vesko_core.vrp_qubo_terms([[0.0, 1.0], [2.0, 0.0]], penalty_a=1.0, penalty_b=0.5)
+        >>> len(terms), terms[("x_0_0", "x_0_0")], terms[("x_0_0", "x_1_1")]
+        (10, -2.0, 1.5)
     """
 def build_ecc_lookup_table(
     n_data: SupportsIndex, z_stabilizers: _IndexLists
@@ -423,6 +474,13 @@ def build_ecc_lookup_table(
         SizeViolation: if n_data > 26 or there are more than 32 stabilizers.
         ValueError: if a stabilizer names a qubit >= n_data.
         MemoryError: if the result list would not fit in the machine's memory.
+
+    Example:
+        >>> import vesko_core
+        >>> patch = vesko_core.ecc.build_surface_code(3)
+        >>> table = vesko_core.build_ecc_lookup_table(9, patch.z_stabilizers)
+        >>> len(table), table[1]
+        (16, ([1, 0, 0, 0], [0, 0, 1, 0, 0, 0, 0, 0, 0]))
     """
 def logical_failure_probability(
     n_data: SupportsIndex, z_stabilizers: _IndexLists, logical_z: _Indices, physical_error_rate: _Float
@@ -450,6 +508,12 @@ def logical_failure_probability(
     Raises:
         SizeViolation: if n_data > 26 or there are more than 32 stabilizers.
         ValueError: if a stabilizer or logical_z names a qubit >= n_data.
+
+    Example:
+        >>> import vesko_core
+        >>> patch = vesko_core.ecc.build_surface_code(3)
+        >>> vesko_core.logical_failure_probability(9, patch.z_stabilizers, patch.logical_z, 0.01)
+        0.001730989234385637
     """
 def stoer_wagner_bisect(
     edges: Sequence[tuple[SupportsIndex, SupportsIndex, _Float]], n_nodes: SupportsIndex
@@ -481,4 +545,9 @@ def stoer_wagner_bisect(
         MemoryError: if the n_nodes x n_nodes weight matrix cannot be allocated.
     An endpoint at or above n_nodes is an internal fault ("index out of bounds"),
     reported for the first such endpoint, before any weight is checked.
+
+    Example:
+        >>> import vesko_core
+        >>> vesko_core.stoer_wagner_bisect([(0, 1, 3.0), (1, 2, 1.0), (2, 3, 3.0)], 4)
+        (1.0, [2, 3])
     """

@@ -110,4 +110,15 @@ def reconstruct_expectation(
         ValueError: checked in this order: subcircuit_labels is empty; two records share
             a (sample index, label); a (sample index, label) a coefficient needs has no
             record; a record that is used has shots == 0.
+
+    Example:
+        >>> from vesko_core import cutting
+        >>> counts = [cutting.SubcircuitSampleCounts(0, "A", {"0": 3, "1": 1}, 4),
+        ...           cutting.SubcircuitSampleCounts(0, "B", {"00": 2, "01": 2}, 4),
+        ...           cutting.SubcircuitSampleCounts(1, "A", {"1": 4}, 4),
+        ...           cutting.SubcircuitSampleCounts(1, "B", {"11": 4}, 4)]
+        >>> coefficients = [cutting.SampleCoefficient(0, 0.5), cutting.SampleCoefficient(1, -0.5)]
+        >>> # sample 0 adds 0.5 * (0.5 * 0.0), sample 1 adds -0.5 * (-1.0 * 1.0)
+        >>> cutting.reconstruct_expectation(counts, coefficients, ["A", "B"])
+        0.5
     """

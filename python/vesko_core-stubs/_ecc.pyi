@@ -83,6 +83,14 @@ def build_surface_code(distance: SupportsIndex = 3) -> SurfaceCodePatch:
 
     Raises:
         MemoryError: if the d*d data qubits cannot be stored.
+
+    Example:
+        >>> from vesko_core import ecc
+        >>> patch = ecc.build_surface_code()
+        >>> patch
+        SurfaceCodePatch(distance=3, data_qubits=9)
+        >>> patch.x_stabilizers
+        [[0, 3], [1, 4, 2, 5], [3, 6, 4, 7], [5, 8]]
     """
 
 @final
@@ -141,6 +149,13 @@ def select_patches(
 
     Returns:
         A list of PatchAssignment in grant order.
+
+    Example:
+        >>> from vesko_core import ecc
+        >>> for patch in ecc.select_patches([(4, 9.0), (1, 5.0), (7, 2.0)], 20, distance=3):
+        ...     print(patch)
+        PatchAssignment(logical_var=4, distance=3, physical_qubits=0..9)
+        PatchAssignment(logical_var=1, distance=3, physical_qubits=9..18)
     """
 def remap_circuit(
     circuit: Sequence[tuple[str, _Indices]], assignments: Sequence[PatchAssignment]
@@ -159,4 +174,10 @@ def remap_circuit(
 
     Returns:
         A new list of (gate_name, operands) tuples.
+
+    Example:
+        >>> from vesko_core import ecc
+        >>> assignments = ecc.select_patches([(4, 9.0), (1, 5.0)], 20, 3)
+        >>> ecc.remap_circuit([("cx", [4, 1]), ("h", [7])], assignments)
+        [('cx', [0, 9]), ('h', [7])]
     """
