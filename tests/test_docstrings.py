@@ -45,13 +45,13 @@ def run_examples(docstring, name):
     return result.failed, "".join(report)
 
 
-@pytest.mark.parametrize("function", runtime_functions())
+@pytest.mark.parametrize("function", list(runtime_functions()))
 def test_runtime_function_examples_run(function):
     failed, report = run_examples(function.__doc__, function.__name__)
     assert failed == 0, report
 
 
-@pytest.mark.parametrize("docstring", stub_class_docstrings())
+@pytest.mark.parametrize("docstring", list(stub_class_docstrings()))
 def test_stub_class_examples_run(docstring, request):
     failed, report = run_examples(docstring, request.node.callspec.id)
     assert failed == 0, report
