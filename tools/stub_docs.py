@@ -13,7 +13,7 @@ every example runs as a doctest in tests/test_docstrings.py.
 
 MODULE_DOCS = {
     "vesko_core": """
-        Native fast path of vesko, bit for bit equal to its pure-Python references.
+        Native fast path of vesko: QUBO and Ising kernels, simulation, QEC, analog, cutting.
 
         Every routine returns the same result, bit for bit, as the package's pure-Python
         reference: enumeration orders, tie-breaks and the order of every floating-point
@@ -207,7 +207,7 @@ DOCS = {
         each read).
     """,
     "analog.SpatialCoordinates": """
-        The position of one atom in the plane, in the unit of the grid.
+        The position of one atom in the plane, in the length unit of the grid (spacing 5.0).
 
         Instances come from NeutralAtomCompiler.map_to_spatial_geometry and from
         RydbergControlParameters.atom_positions; the class has no constructor. The

@@ -1,4 +1,4 @@
-"""Native fast path of vesko, bit for bit equal to its pure-Python references.
+"""Native fast path of vesko: QUBO and Ising kernels, simulation, QEC, analog, cutting.
 
 Every routine returns the same result, bit for bit, as the package's pure-Python
 reference: enumeration orders, tie-breaks and the order of every floating-point
@@ -196,6 +196,7 @@ def apply_detuning_correction(
         >>> vesko_core.apply_detuning_correction([1.0, 2.0, 3.0], [(1, 0.5), (1, 0.25), (7, 9.0)])
         [1.0, 1.75, 3.0]
     """
+
 def apply_coupling_correction(
     couplings: Sequence[_QuboTerm], errors: Sequence[_QuboTerm]
 ) -> list[tuple[tuple[int, int], float]]:
@@ -219,6 +220,7 @@ def apply_coupling_correction(
         >>> vesko_core.apply_coupling_correction([((0, 1), 2.0), ((1, 2), 2.0)], [((0, 1), 1.0)])
         [((0, 1), 1.0), ((1, 2), 2.0)]
     """
+
 def apply_rabi_correction(rabi_frequency: _Float, global_rabi_error: _Float) -> float:
     """Pre-distort the global Rabi drive against its measured fractional error.
 
@@ -238,6 +240,7 @@ def apply_rabi_correction(rabi_frequency: _Float, global_rabi_error: _Float) -> 
         >>> vesko_core.apply_rabi_correction(10.0, -1.0)  # the denominator is clamped to 0.01
         1000.0
     """
+
 def qubo_criticality(qubo: Sequence[_QuboTerm], n_vars: SupportsIndex) -> list[tuple[int, float]]:
     """Ranks the variables of a QUBO by how much weight rests on them.
 
@@ -265,6 +268,7 @@ def qubo_criticality(qubo: Sequence[_QuboTerm], n_vars: SupportsIndex) -> list[t
         >>> vesko_core.qubo_criticality(qubo, 4)
         [(0, 3.0), (1, 3.0), (2, 0.5), (3, 0.0)]
     """
+
 def exact_ising_norm(
     dh: Sequence[tuple[SupportsIndex, _Float]], dj: Sequence[_QuboTerm], n_sites: SupportsIndex
 ) -> float:
@@ -295,6 +299,7 @@ def exact_ising_norm(
         >>> vesko_core.exact_ising_norm(dh=[(0, 0.5)], dj=[((0, 1), -0.25)], n_sites=2)
         0.75
     """
+
 def qubo_energy_spectrum(
     qubo: Sequence[_QuboTerm], n_vars: SupportsIndex
 ) -> tuple[list[int], float, list[float]]:
@@ -322,10 +327,11 @@ def qubo_energy_spectrum(
 
     Example:
         >>> import vesko_core
-        >>> terms = {(0, 0): -1.0, (1, 1): -1.0, (0, 1): 2.0}  # a QUBO dict, as dimod's to_qubo() gives
+        >>> terms = {(0, 0): -1.0, (1, 1): -1.0, (0, 1): 2.0}  # a QUBO dict, such as dimod's to_qubo()[0]
         >>> vesko_core.qubo_energy_spectrum(list(terms.items()), 2)
         ([1, 0], -1.0, [-1.0, 0.0])
     """
+
 def run_statevector(
     instructions: Sequence[tuple[str, _Indices, _Floats]], n_qubits: SupportsIndex
 ) -> list[tuple[float, float]]:
@@ -362,6 +368,7 @@ def run_statevector(
         >>> vesko_core.run_statevector([("h", [0], []), ("cx", [0, 1], [])], 2)  # a Bell state
         [(0.7071067811865476, 0.0), (0.0, 0.0), (0.0, 0.0), (0.7071067811865476, 0.0)]
     """
+
 def simulate_qubo_runs(
     qubo: Sequence[_QuboTerm],
     base_bits: _Indices,
@@ -407,6 +414,7 @@ def simulate_qubo_runs(
         >>> vesko_core.simulate_qubo_runs(qubo, [1, 0], n_runs=3, noise_level=0.2, seed=7)
         ([[1, 1], [1, 0], [1, 0]], [0.0, -1.0, -1.0])
     """
+
 def vrp_qubo_terms(
     dist: _FloatMatrix, penalty_a: _Float, penalty_b: _Float
 ) -> dict[tuple[str, str], float]:
@@ -447,6 +455,7 @@ def vrp_qubo_terms(
         >>> len(terms), terms[("x_0_0", "x_0_0")], terms[("x_0_0", "x_1_1")]
         (10, -2.0, 1.5)
     """
+
 def build_ecc_lookup_table(
     n_data: SupportsIndex, z_stabilizers: _IndexLists
 ) -> list[tuple[list[int], list[int]]]:
@@ -482,6 +491,7 @@ def build_ecc_lookup_table(
         >>> len(table), table[1]
         (16, ([1, 0, 0, 0], [0, 0, 1, 0, 0, 0, 0, 0, 0]))
     """
+
 def logical_failure_probability(
     n_data: SupportsIndex, z_stabilizers: _IndexLists, logical_z: _Indices, physical_error_rate: _Float
 ) -> float:
@@ -515,6 +525,7 @@ def logical_failure_probability(
         >>> vesko_core.logical_failure_probability(9, patch.z_stabilizers, patch.logical_z, 0.01)
         0.001730989234385637
     """
+
 def stoer_wagner_bisect(
     edges: Sequence[tuple[SupportsIndex, SupportsIndex, _Float]], n_nodes: SupportsIndex
 ) -> tuple[float, list[int]]:

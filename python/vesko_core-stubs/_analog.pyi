@@ -113,7 +113,7 @@ class RydbergControlParameters:
 
 @final
 class SpatialCoordinates:
-    """The position of one atom in the plane, in the unit of the grid.
+    """The position of one atom in the plane, in the length unit of the grid (spacing 5.0).
 
     Instances come from NeutralAtomCompiler.map_to_spatial_geometry and from
     RydbergControlParameters.atom_positions; the class has no constructor. The

@@ -157,6 +157,7 @@ def select_patches(
         PatchAssignment(logical_var=4, distance=3, physical_qubits=0..9)
         PatchAssignment(logical_var=1, distance=3, physical_qubits=9..18)
     """
+
 def remap_circuit(
     circuit: Sequence[tuple[str, _Indices]], assignments: Sequence[PatchAssignment]
 ) -> list[tuple[str, list[int]]]:

@@ -36,7 +36,7 @@ VESKO_FUNCTION(qubo_energy_spectrum, &vesko::bind_qubo_energy_spectrum,
                "\n"
                "Example:\n"
                "    >>> import vesko_core\n"
-               "    >>> terms = {(0, 0): -1.0, (1, 1): -1.0, (0, 1): 2.0}  # a QUBO dict, as dimod's to_qubo() gives\n"
+               "    >>> terms = {(0, 0): -1.0, (1, 1): -1.0, (0, 1): 2.0}  # a QUBO dict, such as dimod's to_qubo()[0]\n"
                "    >>> vesko_core.qubo_energy_spectrum(list(terms.items()), 2)\n"
                "    ([1, 0], -1.0, [-1.0, 0.0])\n")
 
