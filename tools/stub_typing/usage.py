@@ -1,9 +1,11 @@
-"""How type checkers must see vesko_core: checked, never run, by tools/check_stub_typing.py.
+"""How type checkers must see vesko_core, statement by statement.
 
-Every line without an ignore comment must type-check under mypy --strict and pyright
-(strict). Every line with one must be rejected by both: mypy reads only its
-`# type: ignore[code]` and pyright only its `# pyright: ignore[rule]`, and both are
-run so that an ignore comment that is not needed is itself an error.
+tools/check_stub_typing.py type-checks this file: every statement without an ignore
+comment must pass mypy --strict and pyright (strict), and every statement with one
+must be rejected by both (mypy reads only its `# type: ignore[code]`, pyright only
+its `# pyright: ignore[rule]`, and each reports an ignore comment it does not need).
+tests/test_stub_usage.py runs the same statements against the module: the accepted
+ones must succeed and the rejected ones must raise.
 """
 
 import numpy as np
