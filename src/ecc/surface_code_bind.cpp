@@ -85,4 +85,12 @@ VESKO_FUNCTION(build_surface_code, &vesko::build_surface_code,
                "Returns:\n"
                "    A SurfaceCodePatch.\n\n"
                "Raises:\n"
-               "    MemoryError: if the d*d data qubits cannot be stored.\n")
+               "    MemoryError: if the d*d data qubits cannot be stored.\n"
+               "\n"
+               "Example:\n"
+               "    >>> from vesko_core import ecc\n"
+               "    >>> patch = ecc.build_surface_code()\n"
+               "    >>> patch\n"
+               "    SurfaceCodePatch(distance=3, data_qubits=9)\n"
+               "    >>> patch.x_stabilizers\n"
+               "    [[0, 3], [1, 4, 2, 5], [3, 6, 4, 7], [5, 8]]\n")
