@@ -179,6 +179,8 @@ def load_example():
 
 def test_the_sweep_under_ray_matches_a_local_loop(monkeypatch):
     ray = pytest.importorskip("ray")
+    if not hasattr(ray, "remote"):  # a stray directory named ray, such as Ray's own /tmp/ray
+        pytest.skip("Ray is not installed")
     sweep = load_example()
     monkeypatch.setenv("PYTHONPATH", module_search_path())  # Ray's workers start elsewhere
     keys, pairs = sweep.tasks()
