@@ -517,6 +517,7 @@ struct StateRestorer;
 // rules of arguments (a refused item names its field), and rebuilds the record.
 template <class T, class... Args, T (*Rebuild)(Args...)>
 struct StateRestorer<T, Rebuild> {
+    static constexpr std::size_t arity = sizeof...(Args);
     static inline Signature fields;
     static PyObject* restore(PyObject* state) {
         check_tuple(state, sizeof...(Args));
@@ -714,7 +715,12 @@ public:
     template <auto Rebuild, auto... Fields>
     ClassBuilder& state_rebuilt_by(const char* names) {
         using Restorer = StateRestorer<T, Rebuild>;
+        static_assert(Restorer::arity == sizeof...(Fields), "one state field per parameter of the rebuild");
         Restorer::fields = parse_signature(description_.name + " state", names);
+        if (Restorer::fields.names.size() != sizeof...(Fields))
+            throw vesko::InternalFault("state of " + description_.name + " names " +
+                                       std::to_string(Restorer::fields.names.size()) + " fields but reads " +
+                                       std::to_string(sizeof...(Fields)));
         state_support_ = StateSupport{&state_of<T, Fields...>, &Restorer::restore};
         return *this;
     }
