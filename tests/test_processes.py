@@ -110,7 +110,14 @@ def failure_rates(patch, rates):
 
 
 def test_instances_travel_to_and_from_dask_workers(dask_client):
+    import dask
+    from dask.base import tokenize
+
     patch = vesko_core.ecc.build_surface_code(3)
+    # Dask names tasks by hashing their arguments: equal patches hash alike, others not.
+    with dask.config.set({"tokenize.ensure-deterministic": True}):
+        assert tokenize(patch) == tokenize(vesko_core.ecc.build_surface_code(3))
+        assert tokenize(patch) != tokenize(vesko_core.ecc.build_surface_code(5))
     rates = [0.01, 0.1]
     # The same patch twice: Dask hashes the arguments, by pickling them.
     futures = dask_client.map(failure_rates, [patch, patch], [rates, rates[::-1]])
