@@ -132,6 +132,7 @@ PyMODINIT_FUNC PyInit_vesko_core() {
     }
     return guarded([]() -> PyObject* {
         Ref module = build_module();
+        connect_support_module();
         the_module = module.get();
         Py_INCREF(the_module);  // kept for the life of the process
         return module.release();

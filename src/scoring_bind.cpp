@@ -40,5 +40,8 @@ VESKO_CLASS(EquilibriumScore) {
                                                  "Number of solver iterations taken to reach this score.")
         .readonly<&EquilibriumScore::kappa_std>("kappa_std",
                                                 "Standard deviation of κ across all scored iterations (0.0 if < 2).")
-        .repr<&vesko::equilibrium_score_repr>();
+        .repr<&vesko::equilibrium_score_repr>()
+        .state<&EquilibriumScore::kappa, &EquilibriumScore::confidence, &EquilibriumScore::energy_gap,
+               &EquilibriumScore::iterations, &EquilibriumScore::kappa_std>(
+            "(kappa, confidence, energy_gap, iterations, kappa_std)");
 }

@@ -15,7 +15,9 @@ VESKO_CLASS(PatchAssignment) {
         .readonly<&PatchAssignment::distance>("distance")
         .readonly<&PatchAssignment::physical_start>("physical_start")
         .readonly<&PatchAssignment::physical_end>("physical_end")
-        .repr<&vesko::patch_assignment_repr>();
+        .repr<&vesko::patch_assignment_repr>()
+        .state<&PatchAssignment::logical_var, &PatchAssignment::distance, &PatchAssignment::physical_start,
+               &PatchAssignment::physical_end>("(logical_var, distance, physical_start, physical_end)");
 }
 
 VESKO_FUNCTION(select_patches, &vesko::select_patches,

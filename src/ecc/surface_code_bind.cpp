@@ -66,7 +66,9 @@ VESKO_CLASS(SurfaceCodePatch) {
         .readonly<&vesko::z_stabilizers_of>("z_stabilizers")
         .readonly<&vesko::logical_x_of>("logical_x")
         .readonly<&vesko::logical_z_of>("logical_z")
-        .repr<&vesko::surface_code_patch_repr>();
+        .repr<&vesko::surface_code_patch_repr>()
+        // Every field follows from the distance, so a patch is rebuilt from it.
+        .state_rebuilt_by<&vesko::build_surface_code, &SurfaceCodePatch::distance>("(distance)");
 }
 
 VESKO_FUNCTION(build_surface_code, &vesko::build_surface_code,
