@@ -52,28 +52,11 @@ def sweep_local(pairs):
     return [logical_failure_rate(patch, p) for patch, p in pairs]
 
 
-def results_of(client, futures):
-    """The futures' results; the first failed task's exception is raised here.
-
-    Future.result() and Client.gather() raise a task's exception inside the
-    client's event loop, which passes on only Exception subclasses: vesko_core's
-    internal-error exception derives from BaseException and would leave them
-    waiting. So wait for every task and raise a failure in this thread.
-    """
-    from dask.distributed import wait
-
-    wait(futures)
-    for future in futures:
-        if future.status == "error":
-            raise future.exception()
-    return client.gather(futures)
-
-
 def sweep_dask(client, pairs):
     patches, rates = zip(*pairs)
     # The patches are arguments, so they are pickled and shipped with the tasks.
     futures = client.map(logical_failure_rate, patches, rates)
-    return results_of(client, futures)
+    return client.gather(futures)
 
 
 def same_bits(a, b):

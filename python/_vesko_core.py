@@ -17,11 +17,13 @@ import copyreg
 __all__ = ["InternalError"]
 
 
-class InternalError(BaseException):
+class InternalError(Exception):
     """An internal fault of a native kernel of vesko_core (a broken invariant or
     an index out of range), raised with the fault's message.
 
-    Derives from BaseException so that ``except Exception`` does not swallow it.
+    It derives from Exception: worker pools and distributed engines
+    (multiprocessing.Pool, Dask's client) hand only Exception subclasses back to
+    the caller and wait forever on any other failure of a task.
     """
 
 

@@ -188,7 +188,7 @@ def test_a_dict_mutated_while_read_is_an_internal_error(capsys):
 
     counts["b"] = Growing()
     kind, message = raised(lambda: Counts(0, "x", counts, 1))
-    assert kind.__name__ == "InternalError" and not issubclass(kind, Exception)
+    assert kind.__name__ == "InternalError" and issubclass(kind, Exception)
     assert message == "dictionary changed size during iteration"
     assert message in capsys.readouterr().err
 
@@ -222,13 +222,13 @@ def test_a_dict_value_replaced_while_read_is_accepted():
     assert Counts(0, "x", counts, 1).counts == {"a": 1, "b": 3}
 
 
-def test_internal_error_escapes_except_exception():
-    with pytest.raises(BaseException) as caught:
-        try:
-            spectrum([((0, 5), 1.0)], 2)
-        except Exception:  # must not catch it
-            pytest.fail("caught by except Exception")
-    assert type(caught.value).__bases__ == (BaseException,)
+def test_internal_error_is_an_ordinary_exception():
+    # Worker pools and Dask's client forward only Exception subclasses; any other
+    # failure of a task leaves the caller waiting for ever.
+    with pytest.raises(Exception) as caught:
+        spectrum([((0, 5), 1.0)], 2)
+    assert type(caught.value).__bases__ == (Exception,)
+    assert type(caught.value).__qualname__ == "InternalError"
 
 
 def test_size_violation_is_the_host_package_class():

@@ -58,14 +58,6 @@ def assert_is_the_fault(error, message):
     assert error.args == (message,)
 
 
-def caught(fault):
-    try:
-        fault()
-    except BaseException as error:  # noqa: BLE001 - the fault travels back as a value
-        return error
-    raise AssertionError("no fault")
-
-
 def score_and_patch():
     _, score = vesko_core.StackelbergSolver(0.9, 10, 0.1).solve([0.8], [-10.0], [-8.0], [0.1], 2.0)
     return score, vesko_core.ecc.build_surface_code(3)
@@ -82,15 +74,14 @@ def test_a_fault_in_a_process_pool_task_is_raised_in_the_parent(method, fault, m
 
 
 @pytest.mark.parametrize("method", START_METHODS)
-def test_a_multiprocessing_pool_returns_instances_and_faults(method):
-    # multiprocessing.Pool forwards only Exception subclasses (a BaseException
-    # ends its worker and the task never completes), so the task returns the fault.
+def test_a_multiprocessing_pool_returns_instances_and_raises_faults(method):
     with multiprocessing.get_context(method).Pool(1) as pool:
         score, patch = pool.apply(score_and_patch)
-        error = pool.apply(caught, (kernel_fault,))
+        with pytest.raises(_vesko_core.InternalError) as raised:
+            pool.apply_async(kernel_fault).get(timeout=60)
     assert repr(score) == "EquilibriumScore(kappa=0.6400, confidence=0.8000, energy_gap=2.0000, kappa_std=0.0000, iterations=0)"
     assert patch.z_stabilizers == [[1, 2], [0, 3, 1, 4], [4, 7, 5, 8], [6, 7]]
-    assert_is_the_fault(error, KERNEL_FAULT)
+    assert_is_the_fault(raised.value, KERNEL_FAULT)
 
 
 @pytest.fixture(scope="module")
@@ -128,14 +119,13 @@ def test_instances_travel_to_and_from_dask_workers(dask_client):
 
 @pytest.mark.parametrize("fault, message", FAULTS)
 def test_a_fault_in_a_dask_task_reaches_the_client(dask_client, fault, message):
-    import distributed
-
     future = dask_client.submit(fault, pure=False)
-    distributed.wait(future, timeout=60)
-    assert future.status == "error"
-    # Future.result() would raise it inside the client's event loop, which passes
-    # on only Exception subclasses; exception() hands it over as a value.
-    assert_is_the_fault(future.exception(timeout=10), message)
+    # The client's own timeout only guards the test: the fault must arrive long before.
+    with pytest.raises(_vesko_core.InternalError) as raised:
+        future.result(timeout=60)
+    assert_is_the_fault(raised.value, message)
+    with pytest.raises(_vesko_core.InternalError):
+        dask_client.gather([future])
 
 
 def test_a_fault_in_a_dask_task_is_raised_by_the_asynchronous_client(dask_client):
