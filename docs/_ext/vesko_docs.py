@@ -1,0 +1,194 @@
+"""Local Sphinx extension of the vesko_core documentation.
+
+- Docstrings from the type stubs: the runtime leaves most class docstrings
+  empty and cannot carry docstrings for every method and attribute; where autodoc
+  finds none, the docstring of the same name in the stubs (`*.pyi`) is used.
+- ``.. vesko-api:: module``: documents every object of a module's ``__all__``,
+  in registration order, so the reference cannot miss one.
+- ``.. vesko-run::``: runs its Python code while the page is built and shows the
+  code followed by what it printed; an exception fails the build. Blocks of one
+  page share a namespace, like cells of a notebook.
+"""
+
+from __future__ import annotations
+
+import ast
+import contextlib
+import inspect
+import io
+import textwrap
+import traceback
+from pathlib import Path
+
+from docutils import nodes
+from docutils.parsers.rst import directives
+from docutils.statemachine import StringList
+from sphinx.util import logging
+from sphinx.util.docutils import SphinxDirective
+
+logger = logging.getLogger(__name__)
+
+# ---------------------------------------------------------------------------
+# Docstrings from the stubs
+
+
+def stub_docstrings(stub_dir: Path) -> dict[str, str]:
+    """Maps "name" and "Class.member" to the docstrings found in every stub file.
+
+    Class and function names are unique across the module and its submodules, so
+    the file an object is declared in does not matter.
+    """
+    found: dict[str, str] = {}
+
+    def body_docs(body: list[ast.stmt], prefix: str) -> None:
+        for k, node in enumerate(body):
+            if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+                name = prefix + node.name
+                doc = ast.get_docstring(node)
+                if doc and name not in found:
+                    found[name] = doc
+                if isinstance(node, ast.ClassDef) and not prefix:
+                    body_docs(node.body, node.name + ".")
+            elif isinstance(node, (ast.AnnAssign, ast.Assign)) and k + 1 < len(body):
+                # An attribute docstring: a string literal right after the assignment.
+                follower = body[k + 1]
+                if (isinstance(follower, ast.Expr) and isinstance(follower.value, ast.Constant)
+                        and isinstance(follower.value.value, str)):
+                    targets = [node.target] if isinstance(node, ast.AnnAssign) else node.targets
+                    for target in targets:
+                        if isinstance(target, ast.Name):
+                            found.setdefault(prefix + target.id, inspect.cleandoc(follower.value.value))
+
+    for path in sorted(stub_dir.glob("*.pyi")):
+        body_docs(ast.parse(path.read_text(encoding="utf-8"), filename=str(path)).body, "")
+    return found
+
+
+def stub_key(what: str, name: str) -> str:
+    parts = name.split(".")
+    if what in ("method", "attribute", "property") and len(parts) >= 2:
+        return ".".join(parts[-2:])
+    return parts[-1]
+
+
+def escape_plain_text(lines: list[str]) -> list[str]:
+    """The docstrings are plain text, read in a terminal: |x| and a lone * are not markup.
+
+    Doctest blocks and literal blocks (after a line ending in "::") stay as written.
+    """
+    result = []
+    literal_indent = None  # indentation of the paragraph that opened a literal block
+    in_doctest = False
+    for line in lines:
+        stripped = line.strip()
+        indent = len(line) - len(line.lstrip())
+        if literal_indent is not None and stripped and indent <= literal_indent:
+            literal_indent = None
+        if stripped.startswith(">>>"):
+            in_doctest = True
+        elif not stripped:
+            in_doctest = False
+        if in_doctest or literal_indent is not None:
+            result.append(line)
+            continue
+        result.append(line.replace("\\", "\\\\").replace("|", "\\|").replace("*", "\\*"))
+        if stripped.endswith("::"):
+            literal_indent = indent
+    return result
+
+
+def docstring_lines(app, what, name, obj, options, lines):
+    """Takes a missing docstring from the stubs and escapes the plain text (before napoleon)."""
+    if not any(line.strip() for line in lines):
+        doc = getattr(app, "vesko_stub_docs", {}).get(stub_key(what, name))
+        if doc:
+            lines[:] = doc.splitlines() + [""]
+    lines[:] = escape_plain_text(lines)
+
+
+def load_stub_docs(app, config):
+    stub_dir = Path(config.vesko_stub_dir)
+    if not stub_dir.is_dir():
+        logger.warning("vesko_docs: no stub directory at %s", stub_dir)
+        app.vesko_stub_docs = {}
+        return
+    app.vesko_stub_docs = stub_docstrings(stub_dir)
+
+
+# ---------------------------------------------------------------------------
+# The reference of one module, from its __all__
+
+
+def resolve(path: str):
+    import importlib
+
+    top, *rest = path.split(".")
+    obj = importlib.import_module(top)
+    for part in rest:  # the submodules are attributes, not importable modules
+        obj = getattr(obj, part)
+    return obj
+
+
+class ModuleApi(SphinxDirective):
+    required_arguments = 1
+    has_content = False
+
+    def run(self):
+        import types
+
+        path = self.arguments[0]
+        module = resolve(path)
+        lines = []
+        for name in module.__all__:
+            obj = getattr(module, name)
+            if isinstance(obj, types.ModuleType):
+                continue
+            if isinstance(obj, type):
+                lines += [f".. autoclass:: {path}.{name}", "   :members:", "   :undoc-members:", ""]
+            else:
+                lines += [f".. autofunction:: {path}.{name}", ""]
+        container = nodes.container()
+        self.state.nested_parse(StringList(lines, source=f"<vesko-api {path}>"), self.content_offset, container)
+        return container.children
+
+
+# ---------------------------------------------------------------------------
+# Code that runs while the page is built
+
+
+class RunExample(SphinxDirective):
+    has_content = True
+    option_spec = {"hide-output": directives.flag, "hide-code": directives.flag}
+
+    def run(self):
+        code = textwrap.dedent("\n".join(self.content))
+        namespaces = self.env.temp_data.setdefault("vesko_run_namespaces", {})
+        namespace = namespaces.setdefault(self.env.docname, {"__name__": "__docs__"})
+        output = io.StringIO()
+        try:
+            with contextlib.redirect_stdout(output):
+                exec(compile(code, f"<{self.env.docname}:{self.lineno}>", "exec"), namespace)
+        except Exception:
+            raise self.error("example failed:\n" + traceback.format_exc())
+        result = []
+        if "hide-code" not in self.options:
+            block = nodes.literal_block(code, code, language="python")
+            block["classes"].append("vesko-run-code")
+            result.append(block)
+        text = output.getvalue().rstrip("\n")
+        if text and "hide-output" not in self.options:
+            block = nodes.literal_block(text, text, language="none")
+            block["classes"].append("vesko-run-output")
+            result.append(block)
+        return result
+
+
+def setup(app):
+    app.add_config_value("vesko_stub_dir", "", "env")
+    app.connect("config-inited", load_stub_docs)
+    # Before napoleon (priority 500) turns the Google-style sections into fields.
+    app.connect("autodoc-process-docstring", docstring_lines, priority=400)
+    app.add_directive("vesko-api", ModuleApi)
+    app.add_directive("vesko-run", RunExample)
+    app.add_css_file("vesko.css")
+    return {"version": "1", "parallel_read_safe": True, "parallel_write_safe": True}
