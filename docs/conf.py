@@ -6,6 +6,7 @@ attribute docs the runtime cannot carry from the type stubs, and every example
 and plot is computed by running the module while the site is built.
 """
 
+import logging
 import sys
 from pathlib import Path
 
@@ -45,3 +46,7 @@ plot_html_show_formats = False
 plot_formats = [("png", 110)]
 plot_rcparams = {"figure.figsize": (6.4, 4.2), "axes.grid": True, "grid.alpha": 0.3}
 default_role = "literal"
+
+# Examples that use Qiskit should not fill the build log with its pass timings.
+for noisy in ("qiskit", "qiskit_addon_cutting", "qiskit_aer", "qiskit_ibm_runtime", "stevedore"):
+    logging.getLogger(noisy).setLevel(logging.WARNING)
