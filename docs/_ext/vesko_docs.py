@@ -4,7 +4,8 @@
   empty and cannot carry docstrings for every method and attribute; where autodoc
   finds none, the docstring of the same name in the stubs (`*.pyi`) is used.
 - ``.. vesko-api:: module``: documents every object of a module's ``__all__``,
-  in registration order, so the reference cannot miss one.
+  in registration order, so the reference cannot miss one, after the module's
+  docstring from the stubs (the runtime modules carry none).
 - ``.. vesko-run::``: runs its Python code while the page is built and shows the
   code followed by what it printed; an exception fails the build. Blocks of one
   page share a namespace, like cells of a notebook.
@@ -60,8 +61,29 @@ def stub_docstrings(stub_dir: Path) -> dict[str, str]:
                             found.setdefault(prefix + target.id, inspect.cleandoc(follower.value.value))
 
     for path in sorted(stub_dir.glob("*.pyi")):
-        body_docs(ast.parse(path.read_text(encoding="utf-8"), filename=str(path)).body, "")
+        tree = ast.parse(path.read_text(encoding="utf-8"), filename=str(path))
+        body_docs(tree.body, "")
+        # A stub module documents the runtime module with the same __all__.
+        doc = ast.get_docstring(tree)
+        names = stub_all(tree)
+        if doc and names is not None:
+            found.setdefault(module_key(names), doc)
     return found
+
+
+def stub_all(tree: ast.Module) -> list[str] | None:
+    for node in tree.body:
+        if (isinstance(node, ast.Assign) and any(isinstance(t, ast.Name) and t.id == "__all__"
+                                                 for t in node.targets)):
+            try:
+                return list(ast.literal_eval(node.value))
+            except ValueError:
+                return None
+    return None
+
+
+def module_key(names) -> str:
+    return "module:" + ",".join(sorted(names))
 
 
 def stub_key(what: str, name: str) -> str:
@@ -138,7 +160,13 @@ class ModuleApi(SphinxDirective):
 
         path = self.arguments[0]
         module = resolve(path)
+        # The page is read again when a stub changes.
+        for stub in sorted(Path(self.config.vesko_stub_dir).glob("*.pyi")):
+            self.env.note_dependency(str(stub))
         lines = []
+        doc = getattr(self.env.app, "vesko_stub_docs", {}).get(module_key(module.__all__))
+        if doc:
+            lines += escape_plain_text(doc.splitlines()) + [""]
         for name in module.__all__:
             obj = getattr(module, name)
             if isinstance(obj, types.ModuleType):
