@@ -151,6 +151,13 @@ def resolve(path: str):
     return obj
 
 
+def class_members(cls: type) -> list[str]:
+    """Attributes, then methods, each in the order the class defines them (not sorted)."""
+    public = [(name, value) for name, value in vars(cls).items() if not name.startswith("_")]
+    attributes = [name for name, value in public if inspect.isdatadescriptor(value)]
+    return attributes + [name for name, _ in public if name not in attributes]
+
+
 class ModuleApi(SphinxDirective):
     required_arguments = 1
     has_content = False
@@ -172,7 +179,11 @@ class ModuleApi(SphinxDirective):
             if isinstance(obj, types.ModuleType):
                 continue
             if isinstance(obj, type):
-                lines += [f".. autoclass:: {path}.{name}", "   :members:", "   :undoc-members:", ""]
+                members = class_members(obj)
+                lines += [f".. autoclass:: {path}.{name}"]
+                if members:
+                    lines += [f"   :members: {', '.join(members)}", "   :undoc-members:"]
+                lines += [""]
             else:
                 lines += [f".. autofunction:: {path}.{name}", ""]
         container = nodes.container()
