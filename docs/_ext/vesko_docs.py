@@ -126,6 +126,19 @@ def docstring_lines(app, what, name, obj, options, lines):
         if doc:
             lines[:] = doc.splitlines() + [""]
     lines[:] = escape_plain_text(lines)
+    if what in ATTRIBUTE_KINDS:
+        attribute_lines[name] = list(lines)
+
+
+# napoleon reads "text: more" on an attribute docstring's first line as
+# "type: text"; attribute docstrings here are plain prose, so they skip it.
+ATTRIBUTE_KINDS = ("attribute", "property", "data")
+attribute_lines: dict[str, list[str]] = {}
+
+
+def restore_attribute_lines(app, what, name, obj, options, lines):
+    if what in ATTRIBUTE_KINDS and name in attribute_lines:
+        lines[:] = attribute_lines.pop(name)
 
 
 def load_stub_docs(app, config):
@@ -179,11 +192,11 @@ class ModuleApi(SphinxDirective):
             if isinstance(obj, types.ModuleType):
                 continue
             if isinstance(obj, type):
-                members = class_members(obj)
-                lines += [f".. autoclass:: {path}.{name}"]
-                if members:
-                    lines += [f"   :members: {', '.join(members)}", "   :undoc-members:"]
-                lines += [""]
+                # Members one by one: autodoc would list them alphabetically.
+                lines += [f".. autoclass:: {path}.{name}", ""]
+                for member in class_members(obj):
+                    kind = "automethod" if callable(getattr(obj, member)) else "autoattribute"
+                    lines += [f"   .. {kind}:: {path}.{name}.{member}", ""]
             else:
                 lines += [f".. autofunction:: {path}.{name}", ""]
         container = nodes.container()
@@ -227,6 +240,7 @@ def setup(app):
     app.connect("config-inited", load_stub_docs)
     # Before napoleon (priority 500) turns the Google-style sections into fields.
     app.connect("autodoc-process-docstring", docstring_lines, priority=400)
+    app.connect("autodoc-process-docstring", restore_attribute_lines, priority=600)
     app.add_directive("vesko-api", ModuleApi)
     app.add_directive("vesko-run", RunExample)
     app.add_css_file("vesko.css")
