@@ -85,12 +85,12 @@ def test_plain_text_is_escaped_but_examples_and_literal_blocks_are_not():
     assert escaped[9] == r"After the block: \|x\|."
 
 
-def test_attribute_docstring_from_the_stubs_is_kept_as_plain_text():
+def test_attribute_docstring_from_the_stubs_is_kept_as_plain_text(monkeypatch):
     # "Support of ...: row 0" must not become a type field when napoleon runs in between.
-    app = type("App", (), {"vesko_stub_docs": {"Patch.logical_x": "Support of X: row 0, |x|."}})()
+    monkeypatch.setattr(vesko_docs, "stub_docs", {"Patch.logical_x": "Support of X: row 0, |x|."})
     name = "vesko_core.ecc.Patch.logical_x"
     lines = []
-    vesko_docs.docstring_lines(app, "attribute", name, None, None, lines)
+    vesko_docs.docstring_lines(None, "attribute", name, None, None, lines)
     lines[:] = [":type: Support of X", "row 0"]  # what napoleon would make of it
-    vesko_docs.restore_attribute_lines(app, "attribute", name, None, None, lines)
+    vesko_docs.restore_attribute_lines(None, "attribute", name, None, None, lines)
     assert lines == [r"Support of X: row 0, \|x\|.", ""]

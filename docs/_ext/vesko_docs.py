@@ -122,7 +122,7 @@ def escape_plain_text(lines: list[str]) -> list[str]:
 def docstring_lines(app, what, name, obj, options, lines):
     """Takes a missing docstring from the stubs and escapes the plain text (before napoleon)."""
     if not any(line.strip() for line in lines):
-        doc = getattr(app, "vesko_stub_docs", {}).get(stub_key(what, name))
+        doc = stub_docs.get(stub_key(what, name))
         if doc:
             lines[:] = doc.splitlines() + [""]
     lines[:] = escape_plain_text(lines)
@@ -141,13 +141,17 @@ def restore_attribute_lines(app, what, name, obj, options, lines):
         lines[:] = attribute_lines.pop(name)
 
 
+# The stubs' docstrings, read once per build.
+stub_docs: dict[str, str] = {}
+
+
 def load_stub_docs(app, config):
+    stub_docs.clear()
     stub_dir = Path(config.vesko_stub_dir)
     if not stub_dir.is_dir():
         logger.warning("vesko_docs: no stub directory at %s", stub_dir)
-        app.vesko_stub_docs = {}
         return
-    app.vesko_stub_docs = stub_docstrings(stub_dir)
+    stub_docs.update(stub_docstrings(stub_dir))
 
 
 # ---------------------------------------------------------------------------
@@ -184,7 +188,7 @@ class ModuleApi(SphinxDirective):
         for stub in sorted(Path(self.config.vesko_stub_dir).glob("*.pyi")):
             self.env.note_dependency(str(stub))
         lines = []
-        doc = getattr(self.env.app, "vesko_stub_docs", {}).get(module_key(module.__all__))
+        doc = stub_docs.get(module_key(module.__all__))
         if doc:
             lines += escape_plain_text(doc.splitlines()) + [""]
         for name in module.__all__:
