@@ -52,4 +52,10 @@ VESKO_FUNCTION(vrp_qubo_terms, &vesko::bind_vrp_qubo_terms,
                "Raises:\n"
                "    ValueError: if dist is not square (\"distance matrix must be square\"), or has\n"
                "        more than 65536 rows (variable indices must fit 32 bits).\n"
-               "    MemoryError: if the result cannot be allocated.\n")
+               "    MemoryError: if the result cannot be allocated.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> terms = vesko_core.vrp_qubo_terms([[0.0, 1.0], [2.0, 0.0]], penalty_a=1.0, penalty_b=0.5)\n"
+               "    >>> len(terms), terms[(\"x_0_0\", \"x_0_0\")], terms[(\"x_0_0\", \"x_1_1\")]\n"
+               "    (10, -2.0, 1.5)\n")

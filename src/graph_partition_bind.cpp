@@ -51,4 +51,9 @@ VESKO_FUNCTION(stoer_wagner_bisect, &vesko::bind_stoer_wagner_bisect,
                "        weight; or if no phase finds a cut below +inf (\"no cut found\").\n"
                "    MemoryError: if the n_nodes x n_nodes weight matrix cannot be allocated.\n"
                "An endpoint at or above n_nodes is an internal fault (\"index out of bounds\"),\n"
-               "reported for the first such endpoint, before any weight is checked.\n")
+               "reported for the first such endpoint, before any weight is checked.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> vesko_core.stoer_wagner_bisect([(0, 1, 3.0), (1, 2, 1.0), (2, 3, 3.0)], 4)\n"
+               "    (1.0, [2, 3])\n")

@@ -111,20 +111,18 @@ Ref build_module() {
 }
 
 PyObject* the_module = nullptr;
-bool interpreter_known = false;
-std::int64_t first_interpreter = 0;
 
 }  // namespace
 }  // namespace vesko::py
 
 PyMODINIT_FUNC PyInit_vesko_core() {
     using namespace vesko::py;
+    // The module belongs to the main interpreter alone (its id is always 0). A
+    // refusal records nothing, so a sub-interpreter that tries first cannot lock
+    // the main interpreter out, and no module is ever built inside a sub-interpreter.
     std::int64_t interpreter = PyInterpreterState_GetID(PyInterpreterState_Get());
     if (interpreter < 0) return nullptr;
-    if (!interpreter_known) {
-        interpreter_known = true;
-        first_interpreter = interpreter;
-    } else if (interpreter != first_interpreter) {
+    if (interpreter != 0) {
         PyErr_SetString(PyExc_ImportError, "vesko_core does not support sub-interpreters");
         return nullptr;
     }
@@ -134,6 +132,7 @@ PyMODINIT_FUNC PyInit_vesko_core() {
     }
     return guarded([]() -> PyObject* {
         Ref module = build_module();
+        connect_support_module();
         the_module = module.get();
         Py_INCREF(the_module);  // kept for the life of the process
         return module.release();

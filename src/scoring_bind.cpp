@@ -21,7 +21,13 @@ VESKO_FUNCTION(qubo_criticality, &vesko::qubo_criticality,
                "    criticalities, and untouched variables (0.0, last), in ascending index order.\n\n"
                "Raises:\n"
                "    MemoryError: if n_vars variables cannot fit in memory.\n"
-               "    A NaN criticality cannot be ranked: with n_vars >= 2 it is an internal fault.\n")
+               "    A NaN criticality cannot be ranked: with n_vars >= 2 it is an internal fault.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> qubo = [((0, 0), -1.0), ((1, 1), -1.0), ((0, 1), 2.0), ((2, 2), 0.5)]\n"
+               "    >>> vesko_core.qubo_criticality(qubo, 4)\n"
+               "    [(0, 3.0), (1, 3.0), (2, 0.5), (3, 0.0)]\n")
 
 VESKO_CLASS(EquilibriumScore) {
     return ClassBuilder<EquilibriumScore>("EquilibriumScore")
@@ -34,5 +40,8 @@ VESKO_CLASS(EquilibriumScore) {
                                                  "Number of solver iterations taken to reach this score.")
         .readonly<&EquilibriumScore::kappa_std>("kappa_std",
                                                 "Standard deviation of κ across all scored iterations (0.0 if < 2).")
-        .repr<&vesko::equilibrium_score_repr>();
+        .repr<&vesko::equilibrium_score_repr>()
+        .state<&EquilibriumScore::kappa, &EquilibriumScore::confidence, &EquilibriumScore::energy_gap,
+               &EquilibriumScore::iterations, &EquilibriumScore::kappa_std>(
+            "(kappa, confidence, energy_gap, iterations, kappa_std)");
 }

@@ -23,6 +23,8 @@ using vesko::py::ClassBuilder;
 VESKO_CLASS(StackelbergSolver) {
     return ClassBuilder<StackelbergSolver>("StackelbergSolver")
         .constructor_from_fields<double, std::uint64_t, double>("(target_kappa, max_iterations, learning_rate)")
+        .state<&StackelbergSolver::target_kappa, &StackelbergSolver::max_iterations,
+               &StackelbergSolver::learning_rate>("(target_kappa, max_iterations, learning_rate)")
         .doc("Chain-strength step of the Stackelberg co-design loop.\n\n"
              "solve() scores a history of validation runs with a calibration margin κ, picks the\n"
              "best iteration and recommends the chain strength for the next one: unchanged once\n"

@@ -59,4 +59,10 @@ VESKO_FUNCTION(simulate_qubo_runs, &vesko::bind_simulate_qubo_runs,
                "Raises:\n"
                "    MemoryError: if the runs cannot fit in memory.\n"
                "    A term index at or above len(base_bits) is an internal fault, reported when\n"
-               "    there is at least one run to evaluate.\n")
+               "    there is at least one run to evaluate.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> qubo = [((0, 0), -1.0), ((1, 1), -1.0), ((0, 1), 2.0)]\n"
+               "    >>> vesko_core.simulate_qubo_runs(qubo, [1, 0], n_runs=3, noise_level=0.2, seed=7)\n"
+               "    ([[1, 1], [1, 0], [1, 0]], [0.0, -1.0, -1.0])\n")

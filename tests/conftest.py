@@ -1,6 +1,7 @@
-"""Makes the references and helpers beside the tests importable, gives each
-test a random generator seeded by its own name, and skips the tests marked
-`not_under_sanitizer` when the suite runs against the sanitizer build."""
+"""Makes the references and helpers beside the tests importable, supplies the host
+package's `vesko.exceptions` from a test-only stand-in when the real package is not
+installed, gives each test a random generator seeded by its own name, and skips the
+tests marked `not_under_sanitizer` when the suite runs against the sanitizer build."""
 
 import os
 import random
@@ -9,7 +10,18 @@ from pathlib import Path
 
 import pytest
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+TESTS = Path(__file__).resolve().parent
+HOST_STANDIN = TESTS / "host_standin"
+
+sys.path.insert(0, str(TESTS))
+
+try:
+    import vesko.exceptions  # noqa: F401  the host package, when installed
+except ImportError:
+    sys.modules.pop("vesko", None)
+    sys.path.insert(0, str(HOST_STANDIN))
+    # Child interpreters that the tests start see the same stand-in.
+    os.environ["PYTHONPATH"] = os.pathsep.join(filter(None, [str(HOST_STANDIN), os.environ.get("PYTHONPATH")]))
 
 
 @pytest.fixture

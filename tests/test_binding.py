@@ -188,7 +188,7 @@ def test_a_dict_mutated_while_read_is_an_internal_error(capsys):
 
     counts["b"] = Growing()
     kind, message = raised(lambda: Counts(0, "x", counts, 1))
-    assert kind.__name__ == "InternalError" and not issubclass(kind, Exception)
+    assert kind.__name__ == "InternalError" and issubclass(kind, Exception)
     assert message == "dictionary changed size during iteration"
     assert message in capsys.readouterr().err
 
@@ -222,13 +222,13 @@ def test_a_dict_value_replaced_while_read_is_accepted():
     assert Counts(0, "x", counts, 1).counts == {"a": 1, "b": 3}
 
 
-def test_internal_error_escapes_except_exception():
-    with pytest.raises(BaseException) as caught:
-        try:
-            spectrum([((0, 5), 1.0)], 2)
-        except Exception:  # must not catch it
-            pytest.fail("caught by except Exception")
-    assert type(caught.value).__bases__ == (BaseException,)
+def test_internal_error_is_an_ordinary_exception():
+    # Worker pools and Dask's client forward only Exception subclasses; any other
+    # failure of a task leaves the caller waiting for ever.
+    with pytest.raises(Exception) as caught:
+        spectrum([((0, 5), 1.0)], 2)
+    assert type(caught.value).__bases__ == (Exception,)
+    assert type(caught.value).__qualname__ == "InternalError"
 
 
 def test_size_violation_is_the_host_package_class():
@@ -243,23 +243,46 @@ def run_python(code):
     return result.stdout.splitlines()
 
 
-def test_size_violation_unavailable_still_fails_cleanly():
+# Each case leaves `vesko.exceptions.SizeViolation` out of reach in its own way
+# before the module is imported.
+HOST_PACKAGE_MISSING = """
+import importlib.util, sys
+sys.path[:] = [p for p in sys.path if not p.endswith("host_standin")]
+if importlib.util.find_spec("vesko") is not None:
+    print("host package installed")
+    sys.exit(0)
+"""
+EXCEPTIONS_WITHOUT_CLASS = """
+import sys, types
+sys.modules["vesko.exceptions"] = types.ModuleType("vesko.exceptions")
+"""
+
+
+@pytest.mark.parametrize(
+    ("setup", "message", "cause"),
+    [
+        (HOST_PACKAGE_MISSING, "No module named 'vesko'", "ModuleNotFoundError"),
+        (EXCEPTIONS_WITHOUT_CLASS, "module 'vesko.exceptions' has no attribute 'SizeViolation'", "AttributeError"),
+    ],
+    ids=["no-host-package", "no-class"],
+)
+def test_size_violation_unavailable_still_fails_cleanly(setup, message, cause):
     lines = run_python(
-        """
-        import sys, types
-        sys.modules["vesko.exceptions"] = types.ModuleType("vesko.exceptions")  # no SizeViolation
-        import vesko_core
-        for _ in range(2):
-            try:
-                vesko_core.qubo_energy_spectrum([], 21)
-            except ImportError as exc:
-                print(type(exc).__name__, exc, type(exc.__cause__).__name__)
-        """
+        setup
+        + """
+import vesko_core
+for _ in range(2):  # a failed fetch is not stored: the second call tries again
+    try:
+        vesko_core.qubo_energy_spectrum([], 21)
+    except ImportError as exc:
+        print(type(exc).__name__, exc, type(exc.__cause__).__name__)
+print(vesko_core.qubo_energy_spectrum([], 1))  # the process goes on
+"""
     )
-    assert lines == [
-        "ImportError failed to import exception vesko.exceptions.SizeViolation: "
-        "module 'vesko.exceptions' has no attribute 'SizeViolation' AttributeError"
-    ] * 2
+    if lines == ["host package installed"]:
+        pytest.skip("the host package vesko is installed")
+    failure = f"ImportError failed to import exception vesko.exceptions.SizeViolation: {message} {cause}"
+    assert lines == [failure, failure, "([0], 0.0, [0.0])"]
 
 
 def test_size_violation_class_is_fetched_once_and_kept():

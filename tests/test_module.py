@@ -4,7 +4,6 @@ import importlib
 import inspect
 import subprocess
 import sys
-import textwrap
 
 import pytest
 
@@ -98,28 +97,81 @@ def test_reimport_returns_the_same_module_object():
         sys.modules["vesko_core"] = module
 
 
-def run_python(code):
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=60)
+# Runs in a fresh process: tries `import vesko_core` in a sub-interpreter of the
+# kind given by argv[1] ("legacy": shares the main interpreter's GIL and settings;
+# "isolated": its own GIL and the interpreter's check of single-phase modules),
+# before or after the main interpreter imports the module (argv[2]), and prints
+# what each step saw.
+SUB_INTERPRETER_SCRIPT = """
+import sys
 
+def run_in_sub_interpreter(code, kind):
+    # The exception text ("ImportError: ...") the code raised there, or None.
+    try:
+        import _interpreters  # 3.13 on: run_string returns the exception
+    except ImportError:
+        _interpreters = None
+    if _interpreters is not None:
+        interp = _interpreters.create(_interpreters.new_config(kind))
+        try:
+            failure = _interpreters.run_string(interp, code)
+        finally:
+            _interpreters.destroy(interp)
+        return None if failure is None else f"{failure.type.__name__}: {failure.msg}"
+    import _xxsubinterpreters  # up to 3.12: run_string raises RunFailedError
+    interp = _xxsubinterpreters.create(isolated=(kind == "isolated"))
+    try:
+        _xxsubinterpreters.run_string(interp, code)
+    except _xxsubinterpreters.RunFailedError as failure:
+        return str(failure).replace("<class 'ImportError'>", "ImportError")
+    finally:
+        _xxsubinterpreters.destroy(interp)
+    return None
 
-def test_sub_interpreters_are_refused():
-    result = run_python(
-        """
+try:
+    import _interpreters
+except ImportError:
+    try:
+        import _xxsubinterpreters
+    except ImportError:
+        print("no sub-interpreters")
+        sys.exit(0)
+
+kind, order = sys.argv[1], sys.argv[2]
+steps = ["sub", "sub", "main", "sub"] if order == "sub first" else ["main", "sub", "main"]
+for step in steps:
+    if step == "sub":
+        print("sub", run_in_sub_interpreter("import vesko_core", kind))
+    else:
         import vesko_core
-        try:
-            import _interpreters as interpreters
-        except ImportError:
-            import _xxsubinterpreters as interpreters
-        interp = interpreters.create()
-        try:
-            interpreters.run_string(interp, "import vesko_core")
-        except Exception as exc:
-            print(exc)
-        """
-    )
+        print("main", vesko_core.qubo_energy_spectrum([((0, 0), -1.0)], 1))
+"""
+
+REFUSAL = "ImportError: vesko_core does not support sub-interpreters"
+# An isolated sub-interpreter of 3.12 on may refuse a single-phase module itself
+# before or after the module's own refusal.
+INTERPRETER_REFUSAL = "ImportError: module vesko_core does not support loading in subinterpreters"
+MAIN_RESULT = "main ([1], -1.0, [-1.0, 0.0])"
+
+
+@pytest.mark.parametrize("order", ["main first", "sub first"])
+@pytest.mark.parametrize("kind", ["legacy", "isolated"])
+def test_sub_interpreters_are_refused_and_never_lock_the_main_interpreter_out(kind, order):
+    result = subprocess.run([sys.executable, "-c", SUB_INTERPRETER_SCRIPT, kind, order],
+                            capture_output=True, text=True, timeout=60)
     assert result.returncode == 0, result.stderr
-    assert "ImportError" in result.stdout
-    assert "vesko_core does not support sub-interpreters" in result.stdout
+    lines = result.stdout.splitlines()
+    if lines == ["no sub-interpreters"]:
+        pytest.skip("this interpreter offers no sub-interpreters")
+    accepted = {REFUSAL} if kind == "legacy" else {REFUSAL, INTERPRETER_REFUSAL}
+    expected_steps = ["sub", "sub", "main", "sub"] if order == "sub first" else ["main", "sub", "main"]
+    assert [line.split(" ", 1)[0] for line in lines] == expected_steps
+    for line in lines:
+        step, seen = line.split(" ", 1)
+        if step == "sub":
+            assert seen in accepted, line
+        else:
+            assert line == MAIN_RESULT
 
 
 @pytest.mark.parametrize(

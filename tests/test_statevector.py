@@ -137,7 +137,7 @@ def test_value_errors(instructions, n_qubits, message):
 def test_internal_faults_match_reference(instruction, message):
     with pytest.raises(BaseException) as caught:
         vesko_core.run_statevector([("x", [0], []), instruction], 1)
-    assert not isinstance(caught.value, Exception)
+    assert type(caught.value).__qualname__ == "InternalError"
     assert caught.value.args == (message,)
     with pytest.raises(ReferenceFault, match="^" + message + "$"):
         reference_run([instruction], 1)

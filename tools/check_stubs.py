@@ -1,7 +1,10 @@
 """Checks the installed type stubs against the installed extension with mypy's stubtest.
 
-The submodules of vesko_core are attributes, not importable modules, so they are
-entered in sys.modules under their dotted names before stubtest looks them up.
+The submodules of vesko_core are attributes, not importable modules, and the stubs
+model them as private stub modules bound to those attributes (`from . import _sim as
+sim`), so that type checkers refuse `import vesko_core.sim` as the interpreter does.
+stubtest imports every stub module it checks, so each private name is entered in
+sys.modules, bound to the runtime submodule, before stubtest looks it up.
 Run: python tools/check_stubs.py
 """
 
@@ -13,7 +16,7 @@ from mypy import stubtest
 SUBMODULES = ("sim", "analog", "ecc", "cutting")
 
 for name in SUBMODULES:
-    sys.modules[f"vesko_core.{name}"] = getattr(vesko_core, name)
+    sys.modules[f"vesko_core._{name}"] = getattr(vesko_core, name)
 
 # Naming the package checks its submodules too.
 sys.exit(stubtest.test_stubs(stubtest.parse_options(["vesko_core"])))

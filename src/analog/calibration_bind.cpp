@@ -32,7 +32,12 @@ VESKO_FUNCTION(apply_detuning_correction, &vesko::bind_apply_detuning_correction
                "    detunings: sequence of floats, one per site.\n"
                "    offsets: sequence of (site_index, offset) tuples, site_index a non-negative int.\n\n"
                "Returns:\n"
-               "    A new list of floats, as long as detunings.\n")
+               "    A new list of floats, as long as detunings.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> vesko_core.apply_detuning_correction([1.0, 2.0, 3.0], [(1, 0.5), (1, 0.25), (7, 9.0)])\n"
+               "    [1.0, 1.75, 3.0]\n")
 
 VESKO_FUNCTION(apply_coupling_correction, &vesko::bind_apply_coupling_correction,
                "apply_coupling_correction(couplings, errors)\n--\n\n"
@@ -46,7 +51,12 @@ VESKO_FUNCTION(apply_coupling_correction, &vesko::bind_apply_coupling_correction
                "    couplings: sequence of ((site_i, site_j), J) tuples, the shape of a QUBO term list.\n"
                "    errors: sequence of ((site_i, site_j), fractional_error) tuples.\n\n"
                "Returns:\n"
-               "    A new list of ((site_i, site_j), corrected J) tuples in the order of couplings.\n")
+               "    A new list of ((site_i, site_j), corrected J) tuples in the order of couplings.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> vesko_core.apply_coupling_correction([((0, 1), 2.0), ((1, 2), 2.0)], [((0, 1), 1.0)])\n"
+               "    [((0, 1), 1.0), ((1, 2), 2.0)]\n")
 
 VESKO_FUNCTION(apply_rabi_correction, &vesko::bind_apply_rabi_correction,
                "apply_rabi_correction(rabi_frequency, global_rabi_error)\n--\n\n"
@@ -57,4 +67,11 @@ VESKO_FUNCTION(apply_rabi_correction, &vesko::bind_apply_rabi_correction,
                "gives 0.01). rabi_frequency is in any unit, for example MHz; an error of 0.0 means a\n"
                "perfect drive.\n\n"
                "Returns:\n"
-               "    The corrected frequency as a float.\n")
+               "    The corrected frequency as a float.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> vesko_core.apply_rabi_correction(10.0, 0.25)\n"
+               "    8.0\n"
+               "    >>> vesko_core.apply_rabi_correction(10.0, -1.0)  # the denominator is clamped to 0.01\n"
+               "    1000.0\n")

@@ -8,10 +8,13 @@ using vesko::HardwareDeltaModel;
 using vesko::py::ClassBuilder;
 
 VESKO_CLASS(ContinuousFieldIR) {
-    return ClassBuilder<ContinuousFieldIR>("ContinuousFieldIR").readwrite<&ContinuousFieldIR::data>("data");
+    return ClassBuilder<ContinuousFieldIR>("ContinuousFieldIR")
+        .readwrite<&ContinuousFieldIR::data>("data")
+        .state<&ContinuousFieldIR::data>("(data)");
 }
 
 VESKO_CLASS(HardwareDeltaModel) {
     return ClassBuilder<HardwareDeltaModel>("HardwareDeltaModel")
-        .readwrite<&HardwareDeltaModel::calibration_data>("calibration_data");
+        .readwrite<&HardwareDeltaModel::calibration_data>("calibration_data")
+        .state<&HardwareDeltaModel::calibration_data>("(calibration_data)");
 }

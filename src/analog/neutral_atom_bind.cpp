@@ -30,18 +30,22 @@ VESKO_CLASS(RydbergControlParameters) {
             "(omega, delta, atom_positions)")
         .readonly<&RydbergControlParameters::omega>("omega")
         .readonly<&RydbergControlParameters::delta>("delta")
-        .readonly<&RydbergControlParameters::atom_positions>("atom_positions");
+        .readonly<&RydbergControlParameters::atom_positions>("atom_positions")
+        .state<&RydbergControlParameters::omega, &RydbergControlParameters::delta,
+               &RydbergControlParameters::atom_positions>("(omega, delta, atom_positions)");
 }
 
 VESKO_CLASS(SpatialCoordinates) {
     return ClassBuilder<SpatialCoordinates>("SpatialCoordinates")
         .readonly<&SpatialCoordinates::x>("x")
-        .readonly<&SpatialCoordinates::y>("y");
+        .readonly<&SpatialCoordinates::y>("y")
+        .state<&SpatialCoordinates::x, &SpatialCoordinates::y>("(x, y)");
 }
 
 VESKO_CLASS(NeutralAtomCompiler) {
     return ClassBuilder<NeutralAtomCompiler>("NeutralAtomCompiler")
         .constructor_from_fields<>("()")
+        .state<>("()")
         // Method docstrings are the text-signature line alone; the behaviour is
         // documented with the kernel.
         .method<&vesko::map_to_spatial_geometry>(

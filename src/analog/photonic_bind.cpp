@@ -22,12 +22,14 @@ VESKO_CLASS(PhotonicGBSParameters) {
         .constructor_from_fields<std::vector<std::vector<double>>, std::vector<double>>(
             "(adjacency_matrix, phases)")
         .readonly<&PhotonicGBSParameters::adjacency_matrix>("adjacency_matrix")
-        .readonly<&PhotonicGBSParameters::phases>("phases");
+        .readonly<&PhotonicGBSParameters::phases>("phases")
+        .state<&PhotonicGBSParameters::adjacency_matrix, &PhotonicGBSParameters::phases>("(adjacency_matrix, phases)");
 }
 
 VESKO_CLASS(PhotonicCompiler) {
     return ClassBuilder<PhotonicCompiler>("PhotonicCompiler")
         .constructor_from_fields<>("()")
+        .state<>("()")
         // Method docstrings are the text-signature line alone; the behaviour is
         // documented with the kernel.
         .method<&vesko::build_arrazola_bromley_encoding>(

@@ -64,14 +64,31 @@ void raise_with_cause(PyObject* type, const std::string& message, PyObject* caus
     raised.restore();
 }
 
+// The class defined by the support module `_vesko_core`, whose qualified name
+// resolves in any process, so that the exception pickles (a worker's fault
+// reaches its parent); null with no error set when that module cannot supply it.
+PyObject* support_internal_error_class() {
+    PyObject* module = PyImport_ImportModule("_vesko_core");
+    PyObject* candidate = module ? PyObject_GetAttrString(module, "InternalError") : nullptr;
+    Py_XDECREF(module);
+    if (candidate && PyType_Check(candidate) && PyObject_IsSubclass(candidate, PyExc_BaseException) == 1)
+        return candidate;
+    Py_XDECREF(candidate);
+    PyErr_Clear();
+    return nullptr;
+}
+
+// Fetched (or, failing that, made here) on the first fault and kept for the
+// rest of the process.
 PyObject* internal_error_class() {
     static PyObject* type = nullptr;
+    if (!type) type = support_internal_error_class();
     if (!type)
         type = PyErr_NewExceptionWithDoc(
             "vesko_core.InternalError",
             "An internal fault of a native kernel (a broken invariant or an index out of range).\n\n"
-            "Derives from BaseException so that `except Exception` does not swallow it.",
-            PyExc_BaseException, nullptr);
+            "Derives from Exception, so that worker pools hand it back to their caller.",
+            PyExc_Exception, nullptr);
     return type;
 }
 

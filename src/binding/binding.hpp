@@ -479,6 +479,55 @@ struct Converter<Borrowed<T>> {
     }
 };
 
+// Pickling and copying: an instance's state is a tuple of the values its record
+// is rebuilt from; `restore` rebuilds an instance from such a tuple. Both run
+// inside the guard and throw on failure. See pickling.cpp.
+struct StateSupport {
+    PyObject* (*state)(PyObject* self) = nullptr;
+    PyObject* (*restore)(PyObject* state) = nullptr;
+};
+
+// Makes instances of `type` picklable under its class name `name`.
+void register_state_support(PyTypeObject* type, const std::string& name, StateSupport support);
+
+// Hands the state getter, the restorer and the classes to the support module
+// `_vesko_core`, which registers the picklers; a failure leaves the module
+// working without pickling. Called once the module is built.
+void connect_support_module();
+
+// The native kind of a state field: what `Field` (a data member pointer or a
+// function taking const T&) yields for a record.
+template <class T, auto Field>
+using FieldKind = std::decay_t<std::invoke_result_t<decltype(Field), const T&>>;
+
+template <class T, auto... Fields>
+PyObject* state_of(PyObject* self) {
+    SharedBorrow borrow(self);
+    const T& record = instance_value<T>(self);
+    Ref tuple = Ref::steal(new_tuple(sizeof...(Fields)));
+    std::size_t index = 0;
+    (tuple_set(tuple.get(), index++, to_python(std::invoke(Fields, record))), ...);
+    return tuple.release();
+}
+
+template <class T, auto Rebuild>
+struct StateRestorer;
+
+// Converts the state's items by the kinds of `Rebuild`'s parameters, under the
+// rules of arguments (a refused item names its field), and rebuilds the record.
+template <class T, class... Args, T (*Rebuild)(Args...)>
+struct StateRestorer<T, Rebuild> {
+    static constexpr std::size_t arity = sizeof...(Args);
+    static inline Signature fields;
+    static PyObject* restore(PyObject* state) {
+        check_tuple(state, sizeof...(Args));
+        PyObject* items[sizeof...(Args) + 1];
+        for (std::size_t k = 0; k < sizeof...(Args); ++k) items[k] = tuple_item(state, k);
+        auto native = convert_arguments<Args...>(fields, items, std::index_sequence_for<Args...>{});
+        return new_instance<T>(std::apply(Rebuild, std::move(native)));
+    }
+};
+
 // Type-erased description of a class, turned into a heap type by create_class.
 struct ClassDescription {
     std::string name;
@@ -653,6 +702,29 @@ public:
         return *this;
     }
 
+    // The record's state for pickling and copying: the fields named in `names`
+    // ("(a, b)"), read by `Fields` (data members or functions of const T&), from
+    // which the record is rebuilt field by field.
+    template <auto... Fields>
+    ClassBuilder& state(const char* names) {
+        return state_rebuilt_by<&record_from_fields<T, FieldKind<T, Fields>...>, Fields...>(names);
+    }
+
+    // As state(), for a record that `Rebuild` makes from the fields' values
+    // (a record with derived fields, or one built by a kernel).
+    template <auto Rebuild, auto... Fields>
+    ClassBuilder& state_rebuilt_by(const char* names) {
+        using Restorer = StateRestorer<T, Rebuild>;
+        static_assert(Restorer::arity == sizeof...(Fields), "one state field per parameter of the rebuild");
+        Restorer::fields = parse_signature(description_.name + " state", names);
+        if (Restorer::fields.names.size() != sizeof...(Fields))
+            throw vesko::InternalFault("state of " + description_.name + " names " +
+                                       std::to_string(Restorer::fields.names.size()) + " fields but reads " +
+                                       std::to_string(sizeof...(Fields)));
+        state_support_ = StateSupport{&state_of<T, Fields...>, &Restorer::restore};
+        return *this;
+    }
+
     // `Fn` takes const T& and the converted arguments; `doc` starts with the
     // text-signature line "name($self, a)\n--\n\n".
     template <auto Fn>
@@ -680,11 +752,15 @@ public:
             description_.doc = description_.name + constructor_signature_ + "\n--\n\n" + class_doc_;
         else
             description_.doc = class_doc_;
-        return create_class(description_);
+        std::string name = description_.name;
+        PyTypeObject* type = create_class(description_);
+        if (type && state_support_.state) register_state_support(type, name, state_support_);
+        return type;
     }
 
 private:
     ClassDescription description_;
+    StateSupport state_support_;
     const char* constructor_signature_ = nullptr;
     std::string class_doc_;
 };

@@ -42,4 +42,15 @@ VESKO_FUNCTION(reconstruct_expectation, &vesko::bind_reconstruct_expectation,
                "Raises:\n"
                "    ValueError: checked in this order: subcircuit_labels is empty; two records share\n"
                "        a (sample index, label); a (sample index, label) a coefficient needs has no\n"
-               "        record; a record that is used has shots == 0.\n")
+               "        record; a record that is used has shots == 0.\n"
+               "\n"
+               "Example:\n"
+               "    >>> from vesko_core import cutting\n"
+               "    >>> counts = [cutting.SubcircuitSampleCounts(0, \"A\", {\"0\": 3, \"1\": 1}, 4),\n"
+               "    ...           cutting.SubcircuitSampleCounts(0, \"B\", {\"00\": 2, \"01\": 2}, 4),\n"
+               "    ...           cutting.SubcircuitSampleCounts(1, \"A\", {\"1\": 4}, 4),\n"
+               "    ...           cutting.SubcircuitSampleCounts(1, \"B\", {\"11\": 4}, 4)]\n"
+               "    >>> coefficients = [cutting.SampleCoefficient(0, 0.5), cutting.SampleCoefficient(1, -0.5)]\n"
+               "    >>> # sample 0 adds 0.5 * (0.5 * 0.0), sample 1 adds -0.5 * (-1.0 * 1.0)\n"
+               "    >>> cutting.reconstruct_expectation(counts, coefficients, [\"A\", \"B\"])\n"
+               "    0.5\n")

@@ -33,7 +33,11 @@ VESKO_CLASS(SubcircuitSampleCounts) {
         .readonly<&SubcircuitSampleCounts::subcircuit_label>("subcircuit_label")
         .readonly<&SubcircuitSampleCounts::counts>("counts")
         .readonly<&SubcircuitSampleCounts::shots>("shots")
-        .repr<&vesko::subcircuit_sample_counts_repr>();
+        .repr<&vesko::subcircuit_sample_counts_repr>()
+        // The parity total is derived, so the record is rebuilt as its constructor builds it.
+        .state_rebuilt_by<&vesko::make_subcircuit_sample_counts, &SubcircuitSampleCounts::sample_index,
+                          &SubcircuitSampleCounts::subcircuit_label, &SubcircuitSampleCounts::counts,
+                          &SubcircuitSampleCounts::shots>("(sample_index, subcircuit_label, counts, shots)");
 }
 
 VESKO_CLASS(SampleCoefficient) {
@@ -43,5 +47,6 @@ VESKO_CLASS(SampleCoefficient) {
              "(the first item of each (coefficient, weight type) pair). The record is immutable.")
         .readonly<&SampleCoefficient::sample_index>("sample_index")
         .readonly<&SampleCoefficient::coefficient>("coefficient")
-        .repr<&vesko::sample_coefficient_repr>();
+        .repr<&vesko::sample_coefficient_repr>()
+        .state<&SampleCoefficient::sample_index, &SampleCoefficient::coefficient>("(sample_index, coefficient)");
 }

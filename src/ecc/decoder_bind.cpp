@@ -64,7 +64,14 @@ VESKO_FUNCTION(build_ecc_lookup_table, &vesko::bind_build_ecc_lookup_table,
                "Raises:\n"
                "    SizeViolation: if n_data > 26 or there are more than 32 stabilizers.\n"
                "    ValueError: if a stabilizer names a qubit >= n_data.\n"
-               "    MemoryError: if the result list would not fit in the machine's memory.\n")
+               "    MemoryError: if the result list would not fit in the machine's memory.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> patch = vesko_core.ecc.build_surface_code(3)\n"
+               "    >>> table = vesko_core.build_ecc_lookup_table(9, patch.z_stabilizers)\n"
+               "    >>> len(table), table[1]\n"
+               "    (16, ([1, 0, 0, 0], [0, 0, 1, 0, 0, 0, 0, 0, 0]))\n")
 
 VESKO_FUNCTION(logical_failure_probability, &vesko::bind_logical_failure_probability,
                "logical_failure_probability(n_data, z_stabilizers, logical_z, physical_error_rate)\n--\n\n"
@@ -86,4 +93,10 @@ VESKO_FUNCTION(logical_failure_probability, &vesko::bind_logical_failure_probabi
                "    The logical failure probability as a float.\n\n"
                "Raises:\n"
                "    SizeViolation: if n_data > 26 or there are more than 32 stabilizers.\n"
-               "    ValueError: if a stabilizer or logical_z names a qubit >= n_data.\n")
+               "    ValueError: if a stabilizer or logical_z names a qubit >= n_data.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> patch = vesko_core.ecc.build_surface_code(3)\n"
+               "    >>> vesko_core.logical_failure_probability(9, patch.z_stabilizers, patch.logical_z, 0.01)\n"
+               "    0.001730989234385637\n")

@@ -15,7 +15,9 @@ VESKO_CLASS(PatchAssignment) {
         .readonly<&PatchAssignment::distance>("distance")
         .readonly<&PatchAssignment::physical_start>("physical_start")
         .readonly<&PatchAssignment::physical_end>("physical_end")
-        .repr<&vesko::patch_assignment_repr>();
+        .repr<&vesko::patch_assignment_repr>()
+        .state<&PatchAssignment::logical_var, &PatchAssignment::distance, &PatchAssignment::physical_start,
+               &PatchAssignment::physical_end>("(logical_var, distance, physical_start, physical_end)");
 }
 
 VESKO_FUNCTION(select_patches, &vesko::select_patches,
@@ -33,7 +35,14 @@ VESKO_FUNCTION(select_patches, &vesko::select_patches,
                "    physical_qubit_budget: number of physical qubits available.\n"
                "    distance: the code distance of every patch.\n\n"
                "Returns:\n"
-               "    A list of PatchAssignment in grant order.\n")
+               "    A list of PatchAssignment in grant order.\n"
+               "\n"
+               "Example:\n"
+               "    >>> from vesko_core import ecc\n"
+               "    >>> for patch in ecc.select_patches([(4, 9.0), (1, 5.0), (7, 2.0)], 20, distance=3):\n"
+               "    ...     print(patch)\n"
+               "    PatchAssignment(logical_var=4, distance=3, physical_qubits=0..9)\n"
+               "    PatchAssignment(logical_var=1, distance=3, physical_qubits=9..18)\n")
 
 VESKO_FUNCTION(remap_circuit, &vesko::remap_circuit,
                "remap_circuit(circuit, assignments)\n--\n\n"
@@ -47,4 +56,10 @@ VESKO_FUNCTION(remap_circuit, &vesko::remap_circuit,
                "    circuit: sequence of (str, sequence of int) tuples.\n"
                "    assignments: sequence of PatchAssignment.\n\n"
                "Returns:\n"
-               "    A new list of (gate_name, operands) tuples.\n")
+               "    A new list of (gate_name, operands) tuples.\n"
+               "\n"
+               "Example:\n"
+               "    >>> from vesko_core import ecc\n"
+               "    >>> assignments = ecc.select_patches([(4, 9.0), (1, 5.0)], 20, 3)\n"
+               "    >>> ecc.remap_circuit([(\"cx\", [4, 1]), (\"h\", [7])], assignments)\n"
+               "    [('cx', [0, 9]), ('h', [7])]\n")

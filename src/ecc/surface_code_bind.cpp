@@ -66,7 +66,9 @@ VESKO_CLASS(SurfaceCodePatch) {
         .readonly<&vesko::z_stabilizers_of>("z_stabilizers")
         .readonly<&vesko::logical_x_of>("logical_x")
         .readonly<&vesko::logical_z_of>("logical_z")
-        .repr<&vesko::surface_code_patch_repr>();
+        .repr<&vesko::surface_code_patch_repr>()
+        // Every field follows from the distance, so a patch is rebuilt from it.
+        .state_rebuilt_by<&vesko::build_surface_code, &SurfaceCodePatch::distance>("(distance)");
 }
 
 VESKO_FUNCTION(build_surface_code, &vesko::build_surface_code,
@@ -85,4 +87,12 @@ VESKO_FUNCTION(build_surface_code, &vesko::build_surface_code,
                "Returns:\n"
                "    A SurfaceCodePatch.\n\n"
                "Raises:\n"
-               "    MemoryError: if the d*d data qubits cannot be stored.\n")
+               "    MemoryError: if the d*d data qubits cannot be stored.\n"
+               "\n"
+               "Example:\n"
+               "    >>> from vesko_core import ecc\n"
+               "    >>> patch = ecc.build_surface_code()\n"
+               "    >>> patch\n"
+               "    SurfaceCodePatch(distance=3, data_qubits=9)\n"
+               "    >>> patch.x_stabilizers\n"
+               "    [[0, 3], [1, 4, 2, 5], [3, 6, 4, 7], [5, 8]]\n")

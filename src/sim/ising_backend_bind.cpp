@@ -32,7 +32,13 @@ VESKO_FUNCTION(qubo_energy_spectrum, &vesko::bind_qubo_energy_spectrum,
                "    best_energy the minimum found exactly as summed, and the levels the ascending\n"
                "    distinct energies rounded to nine decimals.\n\n"
                "Raises:\n"
-               "    SizeViolation: if n_vars > 20.\n")
+               "    SizeViolation: if n_vars > 20.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> terms = {(0, 0): -1.0, (1, 1): -1.0, (0, 1): 2.0}  # a QUBO dict, such as dimod's to_qubo()[0]\n"
+               "    >>> vesko_core.qubo_energy_spectrum(list(terms.items()), 2)\n"
+               "    ([1, 0], -1.0, [-1.0, 0.0])\n")
 
 VESKO_FUNCTION(exact_ising_norm, &vesko::exact_ising_norm,
                "exact_ising_norm(dh, dj, n_sites)\n--\n\n"
@@ -52,4 +58,9 @@ VESKO_FUNCTION(exact_ising_norm, &vesko::exact_ising_norm,
                "Returns:\n"
                "    The largest |dE| as a float; 0.0 when n_sites is 0 or there are no entries.\n\n"
                "Raises:\n"
-               "    SizeViolation: if n_sites > 20.\n")
+               "    SizeViolation: if n_sites > 20.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> vesko_core.exact_ising_norm(dh=[(0, 0.5)], dj=[((0, 1), -0.25)], n_sites=2)\n"
+               "    0.75\n")

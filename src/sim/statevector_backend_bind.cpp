@@ -51,4 +51,9 @@ VESKO_FUNCTION(run_statevector, &vesko::bind_run_statevector,
                "    MemoryError: if the state and its result list would not fit in the machine's\n"
                "        memory.\n"
                "An empty qubit list, or a rotation or u gate missing an angle, is an internal fault\n"
-               "(\"index out of bounds\"), as in the reference implementation.\n")
+               "(\"index out of bounds\"), as in the reference implementation.\n"
+               "\n"
+               "Example:\n"
+               "    >>> import vesko_core\n"
+               "    >>> vesko_core.run_statevector([(\"h\", [0], []), (\"cx\", [0, 1], [])], 2)  # a Bell state\n"
+               "    [(0.7071067811865476, 0.0), (0.0, 0.0), (0.0, 0.0), (0.7071067811865476, 0.0)]\n")

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs the whole test suite with one built wheel on every CPython that pyenv offers
+# (3.10 to 3.13), each in its own venv with the test extra's dependencies.
+# Usage: .ci/interpreters.sh WHEEL
+set -euo pipefail
+cd "$(dirname "$0")/.."
+wheel=$(realpath "${1:?usage: .ci/interpreters.sh WHEEL}")
+versions="${PYENV_ROOT:-$HOME/.pyenv}/versions"
+
+failed=()
+for minor in 3.10 3.11 3.12 3.13; do
+  # The newest pyenv build of this minor version (free-threaded "t" builds excluded).
+  python=$(ls -d "$versions/$minor".* 2>/dev/null | grep -E "/$minor\.[0-9]+$" | sort -V | tail -n 1 || true)
+  if [ -z "$python" ] || [ ! -x "$python/bin/python" ]; then
+    echo "skipping CPython $minor: not installed under $versions"
+    continue
+  fi
+  echo "== the test suite on CPython $(basename "$python") with $(basename "$wheel")"
+  venv=".venvs/$minor"
+  "$python/bin/python" -m venv --clear "$venv"
+  "$venv/bin/pip" install -q "$wheel[test]"
+  # From the repository root, so the tests import the installed wheel, not a build tree.
+  if ! "$venv/bin/python" -m pytest -q -p no:cacheprovider; then
+    failed+=("$minor")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "the test suite failed on CPython ${failed[*]}"
+  exit 1
+fi

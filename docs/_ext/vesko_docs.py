@@ -1,0 +1,251 @@
+"""Local Sphinx extension of the vesko_core documentation.
+
+- Docstrings from the type stubs: the runtime leaves most class docstrings
+  empty and cannot carry docstrings for every method and attribute; where autodoc
+  finds none, the docstring of the same name in the stubs (`*.pyi`) is used.
+- ``.. vesko-api:: module``: documents every object of a module's ``__all__``,
+  in registration order, so the reference cannot miss one, after the module's
+  docstring from the stubs (the runtime modules carry none).
+- ``.. vesko-run::``: runs its Python code while the page is built and shows the
+  code followed by what it printed; an exception fails the build. Blocks of one
+  page share a namespace, like cells of a notebook.
+"""
+
+from __future__ import annotations
+
+import ast
+import contextlib
+import inspect
+import io
+import textwrap
+import traceback
+from pathlib import Path
+
+from docutils import nodes
+from docutils.parsers.rst import directives
+from docutils.statemachine import StringList
+from sphinx.util import logging
+from sphinx.util.docutils import SphinxDirective
+
+logger = logging.getLogger(__name__)
+
+# ---------------------------------------------------------------------------
+# Docstrings from the stubs
+
+
+def stub_docstrings(stub_dir: Path) -> dict[str, str]:
+    """Maps "name" and "Class.member" to the docstrings found in every stub file.
+
+    Class and function names are unique across the module and its submodules, so
+    the file an object is declared in does not matter.
+    """
+    found: dict[str, str] = {}
+
+    def body_docs(body: list[ast.stmt], prefix: str) -> None:
+        for k, node in enumerate(body):
+            if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+                name = prefix + node.name
+                doc = ast.get_docstring(node)
+                if doc and name not in found:
+                    found[name] = doc
+                if isinstance(node, ast.ClassDef) and not prefix:
+                    body_docs(node.body, node.name + ".")
+            elif isinstance(node, (ast.AnnAssign, ast.Assign)) and k + 1 < len(body):
+                # An attribute docstring: a string literal right after the assignment.
+                follower = body[k + 1]
+                if (isinstance(follower, ast.Expr) and isinstance(follower.value, ast.Constant)
+                        and isinstance(follower.value.value, str)):
+                    targets = [node.target] if isinstance(node, ast.AnnAssign) else node.targets
+                    for target in targets:
+                        if isinstance(target, ast.Name):
+                            found.setdefault(prefix + target.id, inspect.cleandoc(follower.value.value))
+
+    for path in sorted(stub_dir.glob("*.pyi")):
+        tree = ast.parse(path.read_text(encoding="utf-8"), filename=str(path))
+        body_docs(tree.body, "")
+        # A stub module documents the runtime module with the same __all__.
+        doc = ast.get_docstring(tree)
+        names = stub_all(tree)
+        if doc and names is not None:
+            found.setdefault(module_key(names), doc)
+    return found
+
+
+def stub_all(tree: ast.Module) -> list[str] | None:
+    for node in tree.body:
+        if (isinstance(node, ast.Assign) and any(isinstance(t, ast.Name) and t.id == "__all__"
+                                                 for t in node.targets)):
+            try:
+                return list(ast.literal_eval(node.value))
+            except ValueError:
+                return None
+    return None
+
+
+def module_key(names) -> str:
+    return "module:" + ",".join(sorted(names))
+
+
+def stub_key(what: str, name: str) -> str:
+    parts = name.split(".")
+    if what in ("method", "attribute", "property") and len(parts) >= 2:
+        return ".".join(parts[-2:])
+    return parts[-1]
+
+
+def escape_plain_text(lines: list[str]) -> list[str]:
+    """The docstrings are plain text, read in a terminal: |x| and a lone * are not markup.
+
+    Doctest blocks and literal blocks (after a line ending in "::") stay as written.
+    """
+    result = []
+    literal_indent = None  # indentation of the paragraph that opened a literal block
+    in_doctest = False
+    for line in lines:
+        stripped = line.strip()
+        indent = len(line) - len(line.lstrip())
+        if literal_indent is not None and stripped and indent <= literal_indent:
+            literal_indent = None
+        if stripped.startswith(">>>"):
+            in_doctest = True
+        elif not stripped:
+            in_doctest = False
+        if in_doctest or literal_indent is not None:
+            result.append(line)
+            continue
+        result.append(line.replace("\\", "\\\\").replace("|", "\\|").replace("*", "\\*"))
+        if stripped.endswith("::"):
+            literal_indent = indent
+    return result
+
+
+def docstring_lines(app, what, name, obj, options, lines):
+    """Takes a missing docstring from the stubs and escapes the plain text (before napoleon)."""
+    if not any(line.strip() for line in lines):
+        doc = stub_docs.get(stub_key(what, name))
+        if doc:
+            lines[:] = doc.splitlines() + [""]
+    lines[:] = escape_plain_text(lines)
+    if what in ATTRIBUTE_KINDS:
+        attribute_lines[name] = list(lines)
+
+
+# napoleon reads "text: more" on an attribute docstring's first line as
+# "type: text"; attribute docstrings here are plain prose, so they skip it.
+ATTRIBUTE_KINDS = ("attribute", "property", "data")
+attribute_lines: dict[str, list[str]] = {}
+
+
+def restore_attribute_lines(app, what, name, obj, options, lines):
+    if what in ATTRIBUTE_KINDS and name in attribute_lines:
+        lines[:] = attribute_lines.pop(name)
+
+
+# The stubs' docstrings, read once per build.
+stub_docs: dict[str, str] = {}
+
+
+def load_stub_docs(app, config):
+    stub_docs.clear()
+    stub_dir = Path(config.vesko_stub_dir)
+    if not stub_dir.is_dir():
+        logger.warning("vesko_docs: no stub directory at %s", stub_dir)
+        return
+    stub_docs.update(stub_docstrings(stub_dir))
+
+
+# ---------------------------------------------------------------------------
+# The reference of one module, from its __all__
+
+
+def resolve(path: str):
+    import importlib
+
+    top, *rest = path.split(".")
+    obj = importlib.import_module(top)
+    for part in rest:  # the submodules are attributes, not importable modules
+        obj = getattr(obj, part)
+    return obj
+
+
+def class_members(cls: type) -> list[str]:
+    """Attributes, then methods, each in the order the class defines them (not sorted)."""
+    public = [(name, value) for name, value in vars(cls).items() if not name.startswith("_")]
+    attributes = [name for name, value in public if inspect.isdatadescriptor(value)]
+    return attributes + [name for name, _ in public if name not in attributes]
+
+
+class ModuleApi(SphinxDirective):
+    required_arguments = 1
+    has_content = False
+
+    def run(self):
+        import types
+
+        path = self.arguments[0]
+        module = resolve(path)
+        # The page is read again when a stub changes.
+        for stub in sorted(Path(self.config.vesko_stub_dir).glob("*.pyi")):
+            self.env.note_dependency(str(stub))
+        lines = []
+        doc = stub_docs.get(module_key(module.__all__))
+        if doc:
+            lines += escape_plain_text(doc.splitlines()) + [""]
+        for name in module.__all__:
+            obj = getattr(module, name)
+            if isinstance(obj, types.ModuleType):
+                continue
+            if isinstance(obj, type):
+                # Members one by one: autodoc would list them alphabetically.
+                lines += [f".. autoclass:: {path}.{name}", ""]
+                for member in class_members(obj):
+                    kind = "automethod" if callable(getattr(obj, member)) else "autoattribute"
+                    lines += [f"   .. {kind}:: {path}.{name}.{member}", ""]
+            else:
+                lines += [f".. autofunction:: {path}.{name}", ""]
+        container = nodes.container()
+        self.state.nested_parse(StringList(lines, source=f"<vesko-api {path}>"), self.content_offset, container)
+        return container.children
+
+
+# ---------------------------------------------------------------------------
+# Code that runs while the page is built
+
+
+class RunExample(SphinxDirective):
+    has_content = True
+    option_spec = {"hide-output": directives.flag, "hide-code": directives.flag}
+
+    def run(self):
+        code = textwrap.dedent("\n".join(self.content))
+        namespaces = self.env.temp_data.setdefault("vesko_run_namespaces", {})
+        namespace = namespaces.setdefault(self.env.docname, {"__name__": "__docs__"})
+        output = io.StringIO()
+        try:
+            with contextlib.redirect_stdout(output):
+                exec(compile(code, f"<{self.env.docname}:{self.lineno}>", "exec"), namespace)
+        except Exception:
+            raise self.error("example failed:\n" + traceback.format_exc())
+        result = []
+        if "hide-code" not in self.options:
+            block = nodes.literal_block(code, code, language="python")
+            block["classes"].append("vesko-run-code")
+            result.append(block)
+        text = output.getvalue().rstrip("\n")
+        if text and "hide-output" not in self.options:
+            block = nodes.literal_block(text, text, language="none")
+            block["classes"].append("vesko-run-output")
+            result.append(block)
+        return result
+
+
+def setup(app):
+    app.add_config_value("vesko_stub_dir", "", "env")
+    app.connect("config-inited", load_stub_docs)
+    # Before napoleon (priority 500) turns the Google-style sections into fields.
+    app.connect("autodoc-process-docstring", docstring_lines, priority=400)
+    app.connect("autodoc-process-docstring", restore_attribute_lines, priority=600)
+    app.add_directive("vesko-api", ModuleApi)
+    app.add_directive("vesko-run", RunExample)
+    app.add_css_file("vesko.css")
+    return {"version": "1", "parallel_read_safe": True, "parallel_write_safe": True}

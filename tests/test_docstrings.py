@@ -1,0 +1,67 @@
+"""Docstring examples: every function's runtime example and every class's stub example
+runs as a doctest, and the stub docstrings are the ones tools/gen_stubs.py generates."""
+
+import ast
+import doctest
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import vesko_core
+
+ROOT = Path(__file__).resolve().parent.parent
+STUB_DIR = ROOT / "python" / "vesko_core-stubs"
+SUBMODULES = ("sim", "analog", "ecc", "cutting")
+
+
+def runtime_functions():
+    for module in (vesko_core, *(getattr(vesko_core, name) for name in SUBMODULES)):
+        for name in module.__all__:
+            obj = getattr(module, name)
+            if callable(obj) and not isinstance(obj, type):
+                prefix = "" if module is vesko_core else f"{module.__name__}."
+                yield pytest.param(obj, id=prefix + name)
+
+
+def stub_class_docstrings():
+    """(dotted name, docstring) of every public class in the .pyi files, read with ast."""
+    for path in sorted(STUB_DIR.glob("*.pyi")):
+        prefix = "" if path.stem == "__init__" else path.stem.lstrip("_") + "."
+        for node in ast.parse(path.read_text(encoding="utf-8")).body:
+            if isinstance(node, ast.ClassDef) and not node.name.startswith("_"):
+                yield pytest.param(ast.get_docstring(node) or "", id=prefix + node.name)
+
+
+def run_examples(docstring, name):
+    """Run the >>> examples of one docstring in a fresh namespace; return the failure report."""
+    test = doctest.DocTestParser().get_doctest(docstring, {}, name, None, 0)
+    assert test.examples, f"{name} has no example"
+    report = []
+    runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
+    result = runner.run(test, out=report.append, clear_globs=True)
+    return result.failed, "".join(report)
+
+
+@pytest.mark.parametrize("function", list(runtime_functions()))
+def test_runtime_function_examples_run(function):
+    failed, report = run_examples(function.__doc__, function.__name__)
+    assert failed == 0, report
+
+
+@pytest.mark.parametrize("docstring", list(stub_class_docstrings()))
+def test_stub_class_examples_run(docstring, request):
+    failed, report = run_examples(docstring, request.node.callspec.id)
+    assert failed == 0, report
+
+
+def test_stub_docstrings_match_the_generator():
+    # The generator reads the runtime docstrings of the vesko_core this test imports.
+    search_path = os.pathsep.join(filter(None, [str(Path(vesko_core.__file__).parent),
+                                                os.environ.get("PYTHONPATH")]))
+    result = subprocess.run([sys.executable, str(ROOT / "tools" / "gen_stubs.py"), "--check"],
+                            capture_output=True, text=True, timeout=120,
+                            env=dict(os.environ, PYTHONPATH=search_path))
+    assert result.returncode == 0, result.stdout + result.stderr

@@ -1,0 +1,111 @@
+"""What the installed distribution holds and declares, and the walkthrough run with and
+without the host package `vesko`."""
+
+import fnmatch
+import importlib.metadata
+import os
+import subprocess
+import sys
+from pathlib import Path, PurePosixPath
+
+import pytest
+
+import vesko_core
+
+ROOT = Path(__file__).resolve().parent.parent
+WALKTHROUGH = ROOT / "examples" / "walkthrough.py"
+
+
+@pytest.fixture(scope="module")
+def distribution():
+    """The installed vesko-core distribution that the imported module comes from."""
+    module_file = Path(vesko_core.__file__).resolve()
+    try:
+        dist = importlib.metadata.distribution("vesko-core")
+    except importlib.metadata.PackageNotFoundError:
+        pytest.skip(f"vesko_core comes from a dev build ({module_file}), not an installed wheel")
+    if not any(Path(dist.locate_file(f)).resolve() == module_file for f in dist.files or []):
+        pytest.skip(f"vesko_core comes from {module_file}, not from the installed vesko-core distribution")
+    return dist
+
+
+def is_ours(path):
+    """Whether an installed file carries one of the names the wheel may use. The host
+    package `vesko` is not ours: installing or removing vesko-core must never touch it."""
+    top = path.parts[0]
+    if len(path.parts) == 1:
+        return fnmatch.fnmatch(top, "vesko_core*.so") or top == "_vesko_core.py"
+    if top == "__pycache__":
+        return len(path.parts) == 2 and fnmatch.fnmatch(path.name, "_vesko_core.*.pyc")
+    return top == "vesko_core-stubs" or fnmatch.fnmatch(top, "vesko_core-*.dist-info")
+
+
+@pytest.mark.parametrize(
+    ("path", "ours"),
+    [
+        ("vesko_core.abi3.so", True),
+        ("_vesko_core.py", True),
+        ("__pycache__/_vesko_core.cpython-312.pyc", True),
+        ("vesko_core-stubs/sim.pyi", True),
+        ("vesko_core-0.1.0.dist-info/licenses/LICENSE", True),
+        ("vesko/__init__.py", False),
+        ("vesko/exceptions.py", False),
+        ("__pycache__/other.cpython-312.pyc", False),
+        ("vesko_core/__init__.py", False),
+        ("../../../bin/vesko_core", False),
+    ],
+)
+def test_file_names_the_wheel_may_use(path, ours):
+    assert is_ours(PurePosixPath(path)) is ours
+
+
+def test_installed_files_are_only_ours(distribution):
+    files = [PurePosixPath(str(f)) for f in distribution.files]
+    assert [str(f) for f in files if not is_ours(f)] == []
+    names = {str(f) for f in files}
+    assert any(fnmatch.fnmatch(name, "vesko_core*.so") for name in names)
+    assert "vesko_core-stubs/__init__.pyi" in names
+
+
+def test_metadata_declares_the_licence(distribution):
+    metadata = distribution.metadata
+    assert metadata["License-Expression"] == "MIT"
+    assert metadata.get_all("License-File") == ["LICENSE"]
+    licence = distribution.read_text("licenses/LICENSE")
+    assert licence.startswith("MIT License\n\nCopyright (c) 2026 The vesko_core developers\n")
+    classifiers = metadata.get_all("Classifier")
+    assert "Programming Language :: Python :: 3 :: Only" in classifiers
+    assert [c for c in classifiers if c.startswith("License ::")] == []  # the expression replaces them
+    assert metadata["Requires-Python"] == ">=3.10"
+    assert distribution.version == importlib.metadata.version("vesko-core")
+
+
+def test_module_has_no_version_attribute():
+    # The version is the distribution's: importlib.metadata.version("vesko-core").
+    assert not hasattr(vesko_core, "__version__")
+
+
+# Runs the walkthrough as a script; with "without", the host package cannot be
+# imported, as on a machine where only vesko-core is installed.
+RUN_WALKTHROUGH = """
+import runpy, sys
+if sys.argv[2] == "without":
+    sys.modules["vesko"] = None
+else:
+    import vesko.exceptions
+runpy.run_path(sys.argv[1], run_name="__main__")
+"""
+
+
+def run_walkthrough(host):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    return subprocess.run([sys.executable, "-c", RUN_WALKTHROUGH, str(WALKTHROUGH), host],
+                          capture_output=True, text=True, env=env, timeout=120, cwd=ROOT)
+
+
+def test_walkthrough_runs_with_and_without_the_host_package():
+    with_host, without_host = run_walkthrough("with"), run_walkthrough("without")
+    assert with_host.returncode == 0, with_host.stderr
+    assert without_host.returncode == 0, without_host.stderr
+    assert with_host.stdout == without_host.stdout
+    assert "== 5." in with_host.stdout  # every section ran
