@@ -28,9 +28,11 @@ The oracle:
 """
 
 import argparse
+import copy
 import gc
 import math
 import os
+import pickle
 import queue
 import random
 import re
@@ -167,6 +169,38 @@ METHODS = [
     ("PhotonicCompiler", "build_arrazola_bromley_encoding", [("graph", GRAPH)]),
 ]
 
+# The state tuple each instance pickles to and is restored from.
+STATES = {
+    "StackelbergSolver": tup(F64, u64(100, mid_ok=True), F64),
+    "EquilibriumScore": tup(F64, F64, F64, u64(100, mid_ok=True), F64),
+    "IsingSimulator": tup(),
+    "LogicalGraph": tup(seq(inst("Variable")), seq(inst("Interaction"))),
+    "Variable": tup(TEXT, TEXT),
+    "Interaction": tup(TEXT, TEXT, F64),
+    "QuditSimulator": tup(u64(9, mid_ok=True), u64(50)),
+    "ContinuousFieldIR": tup(seq(F64)),
+    "HardwareDeltaModel": tup(seq(F64)),
+    "RydbergControlParameters": tup(seq(F64), seq(F64), seq(inst("SpatialCoordinates"))),
+    "SpatialCoordinates": tup(F64, F64),
+    "NeutralAtomCompiler": tup(),
+    "PhotonicGBSParameters": tup(seq(seq(F64)), seq(F64)),
+    "PhotonicCompiler": tup(),
+    "SurfaceCodePatch": tup(u64(25)),
+    "PatchAssignment": tup(*[u64(2**64 - 1, mid_ok=True)] * 4),
+    "SubcircuitSampleCounts": tup(u64(3, mid_ok=True), LABEL, dmap(u64(50, mid_ok=True)), u64(100, mid_ok=True)),
+    "SampleCoefficient": tup(u64(3, mid_ok=True), F64),
+}
+
+
+def support_module():
+    """The pure-Python support module that pickling goes through, when this build has it."""
+    try:
+        import _vesko_core
+    except ImportError:
+        return None
+    return _vesko_core if getattr(_vesko_core, "_native_restore", None) else None
+
+
 # Attributes per class: (name, kind or None when read-only).
 ATTRIBUTES = {
     "StackelbergSolver": [("target_kappa", None), ("max_iterations", None), ("learning_rate", None)],
@@ -190,8 +224,9 @@ ATTRIBUTES = {
     "SubcircuitSampleCounts": [("sample_index", None), ("subcircuit_label", None), ("counts", None), ("shots", None)],
     "SampleCoefficient": [("sample_index", None), ("coefficient", None)],
 }
-# ContinuousFieldIR and HardwareDeltaModel have setters but no function makes their instances.
-NO_INSTANCES = ("ContinuousFieldIR", "HardwareDeltaModel")
+# No function makes instances of ContinuousFieldIR and HardwareDeltaModel; only
+# unpickling does, in builds that support it.
+NO_INSTANCES = () if support_module() else ("ContinuousFieldIR", "HardwareDeltaModel")
 SETTERS = [(cls, name, kind) for cls, attrs in ATTRIBUTES.items() for name, kind in attrs
            if kind is not None and cls not in NO_INSTANCES]
 
@@ -208,9 +243,25 @@ ALLOWED_INTERNAL = re.compile(
 BORROW_MESSAGES = ("Already borrowed", "Already mutably borrowed")
 
 
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def host_exceptions():
+    """The host package's exceptions module, or the tests' stand-in for it when
+    the package is not installed (the module imports it for SizeViolation)."""
+    try:
+        import vesko.exceptions
+    except ImportError:
+        sys.modules.pop("vesko", None)
+        sys.path.insert(0, os.path.join(ROOT, "tests", "host_standin"))
+        import vesko.exceptions
+    return vesko.exceptions
+
+
 def module_objects():
     import vesko_core
-    from vesko.exceptions import SizeViolation
+
+    SizeViolation = host_exceptions().SizeViolation
 
     internal = None
     try:
@@ -404,6 +455,10 @@ class World:
         self.add(v.ecc.build_surface_code(rng.randint(0, 5)))
         for assignment in v.ecc.select_patches([(0, 2.0), (1, 1.0), (5, 0.5)], rng.randint(0, 40), 3):
             self.add(assignment)
+        support = support_module()
+        if support:
+            self.add(support._restore("ContinuousFieldIR", ([0.5, -0.0, math.nan],)))
+            self.add(support._restore("HardwareDeltaModel", ([],)))
         for k in range(4):  # one record for each of samples 0 and 1 and labels "a" and "b"
             self.add(v.cutting.SubcircuitSampleCounts(k // 2, "ab"[k % 2], {"01": 3, "11": 1, "": 2}, rng.choice([6, 6, 0])))
             self.add(v.cutting.SampleCoefficient(k % 2, rng.choice([0.5, -1.0, math.nan])))
@@ -710,8 +765,11 @@ def make_case(seed):
     # A third of the cases are well formed throughout (callbacks included), to reach the kernels.
     world.strict = rng.random() < 0.3
     hostility = 0.0 if world.strict else rng.choice((0.0, 0.02, 0.05, 0.15, 0.4))
-    n_entries = len(FUNCTIONS) + len(CONSTRUCTORS) + len(METHODS) + len(SETTERS)
+    support = support_module()
+    n_entries = len(FUNCTIONS) + len(CONSTRUCTORS) + len(METHODS) + len(SETTERS) + (4 if support else 0)
     pick = rng.randrange(n_entries)
+    if pick >= n_entries - 4 and support:
+        return pickling_case(world, support, pick - (n_entries - 4), hostility)
     if pick < len(FUNCTIONS):
         path, params = FUNCTIONS[pick]
         fn = resolve(path)
@@ -740,6 +798,33 @@ def make_case(seed):
     world.used.append(obj)
     value = world.value(kind, hostility)
     return f"{cls_name}.{attr} = {value!r}", world, lambda: setattr(obj, attr, value), obj
+
+
+def pickling_case(world, support, which, hostility):
+    """Unpickling from a hostile state, or a round trip that must give an equal instance."""
+    rng = world.rng
+    if which < 2:
+        name = rng.choice(list(STATES))
+        kind = STATES[name] if rng.random() < 0.85 else STATES[rng.choice(list(STATES))]
+        state = world.value(kind, hostility)
+        if rng.random() < 0.05:
+            name = world.value(TEXT, 0.5)
+        return (f"_vesko_core._restore({name!r}, {state!r})", world,
+                lambda: world.add(support._restore(name, state)), None)
+    obj = rng.choice(world.instances())
+    copier = rng.choice((lambda o: pickle.loads(pickle.dumps(o)), copy.copy, copy.deepcopy))
+
+    def round_trip():
+        try:
+            twin = copier(obj)
+        except BaseException as error:  # noqa: BLE001 - any failure to copy is a fault
+            world.violations.append(f"copying {type(obj).__name__} raised {error!r}")
+            return None
+        if type(twin) is not type(obj) or twin is obj or snapshot(twin) != snapshot(obj):
+            world.violations.append(f"a copy of {type(obj).__name__} differs: {snapshot(twin)!r}")
+        return world.add(twin)
+
+    return f"copy of {type(obj).__name__}", world, round_trip, None
 
 
 def check_instances(world, before):

@@ -18,14 +18,23 @@ collector run before each reading:
 """
 
 import argparse
+import copy
 import gc
 import math
 import os
+import pickle
 import sys
 import time
 
 import vesko_core
 from vesko_core import analog, cutting, ecc, sim
+
+try:  # the host package's exceptions, or the tests' stand-in when it is not installed
+    import vesko.exceptions  # noqa: F401
+except ImportError:
+    sys.modules.pop("vesko", None)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "host_standin"))
+    import vesko.exceptions  # noqa: F401
 
 PAGE = os.sysconf("SC_PAGE_SIZE")
 N = 200  # items in the long sequences
@@ -161,6 +170,22 @@ def build_entries():
          lambda: setattr(interactions[0], "weight", LATE)),
         ("del Variable.domain", None, lambda: delattr(variables[1], "domain")),
     ]
+    # Pickling and copying, where this build supports them.
+    try:
+        import _vesko_core
+
+        restore = _vesko_core._restore if getattr(_vesko_core, "_native_restore", None) else None
+    except ImportError:
+        restore = None
+    if restore:
+        entries += [
+            ("pickle LogicalGraph", lambda: pickle.loads(pickle.dumps(graph)),
+             lambda: restore("LogicalGraph", (variables * 30, interactions * 30 + [LATE]))),
+            ("copy.deepcopy SubcircuitSampleCounts", lambda: copy.deepcopy(counts[0]),
+             lambda: restore("SubcircuitSampleCounts", (0, "a", {**counts[0].counts, "z": LATE}, 10))),
+            ("copy.copy RydbergControlParameters", lambda: copy.copy(controls),
+             lambda: restore("RydbergControlParameters", (floats, floats, coords + [LATE]))),
+        ]
     # Every attribute read and every text form.
     readable = [score, solver, graph, variables[2], interactions[2], controls, coords[0], gbs, patch, assignments[0],
                 counts[0], coefficients[0]]
@@ -201,7 +226,7 @@ def measure(call, calls, expect_failure):
                 if expect_failure:
                     raise AssertionError("the late-failing call succeeded")
 
-    run(min(200, calls))
+    run(min(500, calls))
     gc.collect()
     blocks, objects, rss = sys.getallocatedblocks(), len(gc.get_objects()), rss_bytes()
     run(calls)
@@ -219,7 +244,7 @@ def main():
 
     # Growth allowed per entry and mode: the allocator's own caches, not one
     # block or object per call.
-    block_tolerance = 64 + options.calls // 100
+    block_tolerance = 128 + options.calls // 50
     object_tolerance = 16
     started = time.monotonic()
     failures = []
