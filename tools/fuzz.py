@@ -263,11 +263,14 @@ def module_objects():
 
     SizeViolation = host_exceptions().SizeViolation
 
-    internal = None
-    try:
-        vesko_core.qubo_energy_spectrum([((0, 1), 1.0)], 1)
-    except BaseException as error:  # noqa: BLE001 - the class is what we want
-        internal = type(error)
+    try:  # the support module names the internal-error class in builds that have it
+        from _vesko_core import InternalError as internal
+    except ImportError:
+        internal = None
+        try:  # otherwise take it from a real fault
+            vesko_core.qubo_energy_spectrum([((0, 1), 1.0)], 1)
+        except BaseException as error:  # noqa: BLE001 - the class is what we want
+            internal = type(error)
     return vesko_core, SizeViolation, internal
 
 
