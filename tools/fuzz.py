@@ -10,6 +10,8 @@ own instances in the wrong places) and callbacks that read, write and delete
 attributes of the instances in use, clear the lists and change the dicts being
 read, while the call converts its arguments.
 
+Some calls are interrupted: a timer's signal handler raises part way through.
+
 The oracle:
   - the call returns, or raises only what the contract allows: TypeError,
     OverflowError, ValueError, UnicodeEncodeError, MemoryError, SizeViolation,
@@ -36,6 +38,7 @@ import pickle
 import queue
 import random
 import re
+import signal
 import subprocess
 import sys
 import threading
@@ -851,9 +854,40 @@ def check_instances(world, before):
             world.checked(f"repr of {cls}", lambda: repr(obj))
 
 
+def raise_from_signal(signum, frame):
+    raise HostileError("raised by a signal handler")
+
+
+def ignore_signal(signum, frame):
+    pass
+
+
+def interrupted(thunk, delay):
+    """`thunk` with a timer whose signal handler raises part way through: the
+    call must unwind, leave its instances as they were and the pool ready."""
+
+    def call():
+        signal.signal(signal.SIGALRM, raise_from_signal)
+        try:
+            signal.setitimer(signal.ITIMER_REAL, delay)
+            result = thunk()
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            return result
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            # A signal already on its way is dropped from here on.
+            signal.signal(signal.SIGALRM, ignore_signal)
+
+    return call
+
+
 def run_case(seed, verbose=False):
     """Runs case `seed`; returns (outcome, violations)."""
     description, world, thunk, setter_target = make_case(seed)
+    if world.rng.random() < 0.05:
+        delay = world.rng.choice((1e-4, 1e-3, 5e-3, 2e-2))
+        thunk = interrupted(thunk, delay)
+        description += f" interrupted after {delay} s"
     if verbose:
         print(f"case {seed}: {description}", flush=True)
     before = world.snapshots()

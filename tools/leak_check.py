@@ -15,6 +15,9 @@ collector run before each reading:
     python tools/leak_check.py                    # 10^4 calls of each entry
     python tools/leak_check.py --calls 2000       # the quick CI run
     python tools/leak_check.py --only qubo        # entries whose name contains "qubo"
+
+Run it against the ordinary build: AddressSanitizer keeps freed memory in
+quarantine, so the resident set grows there without any leak.
 """
 
 import argparse
