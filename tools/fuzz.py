@@ -407,6 +407,29 @@ class TupleSub(tuple):
     pass
 
 
+class HashStr(str):
+    """A str key whose hashing and comparison run an action (and may raise)."""
+
+    world = None
+    action = None
+
+    def __hash__(self):
+        if self.world:
+            self.world.run(self.action)
+        return str.__hash__(self)
+
+    def __eq__(self, other):
+        if self.world:
+            self.world.run(self.action)
+        return str.__eq__(self, other)
+
+
+def hash_str(world, text, action):
+    key = HashStr(text)
+    key.world, key.action = world, action
+    return key
+
+
 class StrSub(str):
     pass
 
@@ -664,10 +687,17 @@ class World:
             result = DictSub() if rng.random() < 0.1 else {}
             for _ in range(n):
                 key = self.value(LABEL if rng.random() < 0.3 else TEXT, hostility)
+                value = self.value(kind[1], hostility)
                 try:
-                    result[key] = self.value(kind[1], hostility)
+                    result[key] = value
                 except TypeError:  # an unhashable hostile key
                     pass
+            if not self.plain and result and rng.random() < 0.1:
+                # Keys that run code when the dict is searched, added once the dict is built.
+                plain_key = str(next(iter(result)))
+                key = hash_str(self, plain_key + "'", None)
+                result[key] = self.valid(kind[1])
+                key.action = "raise" if rng.random() < 0.2 and not self.strict else self.new_action()
             self.dicts.append(result)
             return result
         if tag == "inst":
