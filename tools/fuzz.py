@@ -853,7 +853,9 @@ def pickling_case(world, support, which, hostility):
     def round_trip():
         try:
             twin = copier(obj)
-        except BaseException as error:  # noqa: BLE001 - any failure to copy is a fault
+        except HostileError:  # an interrupting signal handler's own exception
+            raise
+        except BaseException as error:  # noqa: BLE001 - any other failure to copy is a fault
             world.violations.append(f"copying {type(obj).__name__} raised {error!r}")
             return None
         if type(twin) is not type(obj) or twin is obj or snapshot(twin) != snapshot(obj):
