@@ -969,7 +969,8 @@ class Child:
         self.first, self.count = first, count
         self.proc = subprocess.Popen(
             [sys.executable, os.path.abspath(__file__), "--child", str(first), str(count)],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace",
+            start_new_session=True)  # Ctrl-C at the terminal reaches the campaign, not its children
         self.lines = queue.Queue()
         self.stderr_tail = []
         threading.Thread(target=self._read_out, daemon=True).start()
@@ -1057,6 +1058,15 @@ class Campaign:
 
     def run(self):
         children = []
+        try:
+            self.schedule(children)
+        except KeyboardInterrupt:  # Ctrl-C ends a long campaign with its report
+            for child in children:
+                child.proc.kill()
+            print("interrupted", flush=True)
+        return self.report()
+
+    def schedule(self, children):
         while children or self.more_work():
             while len(children) < self.jobs and self.more_work():
                 first, count = self.next_batch()
@@ -1091,7 +1101,6 @@ class Campaign:
                         if rest > 0:
                             self.retry.append((child.current + 1, rest))
                     child.finished = True  # reported; do not count it as a crash too
-        return self.report()
 
     def report(self):
         elapsed = time.monotonic() - self.started
