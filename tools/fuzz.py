@@ -53,6 +53,11 @@ class HostileError(Exception):
     """Raised on purpose by a hostile argument; may end the call."""
 
 
+class SignalError(HostileError):
+    """Raised by the signal handler of an interrupted call: it may arrive just after
+    an assignment has completed, so the assignment may or may not have happened."""
+
+
 class LenError(Exception):
     """Raised by a lying __len__: the length is only a hint, so it must never end the call."""
 
@@ -302,7 +307,7 @@ def violation_of(error):
     kind = type(error)
     if kind is LenError:
         return "a failing __len__ ended the call (the length is only a hint)"
-    if kind in (TypeError, OverflowError, ValueError, UnicodeEncodeError, MemoryError, HostileError):
+    if kind in (TypeError, OverflowError, ValueError, UnicodeEncodeError, MemoryError, HostileError, SignalError):
         return None
     if kind is SizeViolation:
         message = error.args[0] if len(error.args) == 1 else None
@@ -561,7 +566,7 @@ class World:
                     self.plain = False
                 outcome = self.checked(f"write of {type(obj).__name__}.{name} in a callback",
                                        lambda: setattr(obj, name, value))
-                if outcome[0]:
+                if outcome[0] or isinstance(outcome[1], SignalError):
                     self.dirty.add(id(obj))
         elif action == "call":
             obj = self.any_instance()
@@ -853,7 +858,7 @@ def pickling_case(world, support, which, hostility):
     def round_trip():
         try:
             twin = copier(obj)
-        except HostileError:  # an interrupting signal handler's own exception
+        except SignalError:  # an interrupting signal handler's own exception
             raise
         except BaseException as error:  # noqa: BLE001 - any other failure to copy is a fault
             world.violations.append(f"copying {type(obj).__name__} raised {error!r}")
@@ -887,7 +892,7 @@ def check_instances(world, before):
 
 
 def raise_from_signal(signum, frame):
-    raise HostileError("raised by a signal handler")
+    raise SignalError("raised by a signal handler")
 
 
 def ignore_signal(signum, frame):
@@ -924,10 +929,10 @@ def run_case(seed, verbose=False):
         print(f"case {seed}: {description}", flush=True)
     before = world.snapshots()
     ok, result = world.checked("the call", thunk)
+    if setter_target is not None and (ok or isinstance(result, SignalError)):
+        world.dirty.add(id(setter_target))
     if ok:
         outcome = "returned"
-        if setter_target is not None:
-            world.dirty.add(id(setter_target))
         world.checked("reading the result", lambda: snapshot(result))
     else:
         outcome = type(result).__qualname__
