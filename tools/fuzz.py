@@ -31,6 +31,7 @@ The oracle:
 
 import argparse
 import copy
+import faulthandler
 import gc
 import math
 import os
@@ -952,6 +953,7 @@ def run_case(seed, verbose=False):
 
 
 def child_main(first, count):
+    faulthandler.enable()  # a crash leaves the Python stack of the call on stderr
     out = sys.stdout
     for seed in range(first, first + count):
         print(f"begin {seed}", file=out, flush=True)
@@ -979,7 +981,8 @@ class Child:
         self.lines = queue.Queue()
         self.stderr_tail = []
         threading.Thread(target=self._read_out, daemon=True).start()
-        threading.Thread(target=self._read_err, daemon=True).start()
+        self.err_reader = threading.Thread(target=self._read_err, daemon=True)
+        self.err_reader.start()
         self.last_progress = time.monotonic()
         self.current = None  # seed begun and not ended
         self.finished = False
@@ -1044,13 +1047,14 @@ class Campaign:
             child.finished = True
 
     def child_died(self, child, reason):
+        child.err_reader.join(timeout=5)  # the whole report of the crash
         seed = child.current
         tail = "".join(child.stderr_tail[-8:]).strip()
         if seed is None:
             self.failures.append((child.first, f"child {reason} outside a case: {tail}"))
             return
         if child.count == 1:  # already alone: the case itself crashes
-            self.failures.append((seed, f"{reason}; stderr: {tail}"))
+            self.failures.append((seed, f"{reason}; stderr:\n{tail}"))
             print(f"CRASH seed {seed}: {reason}", flush=True)
             self.done += 1
         else:
