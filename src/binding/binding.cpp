@@ -119,9 +119,9 @@ void raise_size_violation(const char* message) {
     Py_DECREF(text);
 }
 
-}  // namespace
-
-void translate_current_exception() noexcept {
+// Sets the Python exception for the exception being handled; may itself throw
+// (std::bad_alloc while building a message).
+void translate_handled_exception() {
     try {
         throw;
     } catch (const ErrorAlreadySet&) {
@@ -144,6 +144,17 @@ void translate_current_exception() noexcept {
         raise_internal_error(e.what(), nullptr, 0);
     } catch (...) {
         raise_internal_error(nullptr, nullptr, 0);
+    }
+}
+
+}  // namespace
+
+void translate_current_exception() noexcept {
+    try {
+        translate_handled_exception();
+    } catch (...) {
+        // Only memory can fail while a message is built.
+        PyErr_NoMemory();
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "../errors.hpp"
 #include "../qubo.hpp"
+#include "../thread_storage.hpp"
 #include "python.hpp"
 
 namespace vesko::py {
@@ -32,9 +33,11 @@ struct ErrorAlreadySet {};
 void translate_current_exception() noexcept;
 
 // Runs `body` (returning an owned PyObject*), turning any C++ exception into the
-// matching Python exception. Every entry the interpreter calls goes through here.
+// matching Python exception. Every entry the interpreter calls goes through here,
+// and makes the thread's exception state ready before anything can exhaust memory.
 template <class Body>
 PyObject* guarded(Body&& body) noexcept {
+    prepare_thread_storage();
     try {
         return body();
     } catch (...) {
