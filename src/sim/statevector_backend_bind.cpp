@@ -48,7 +48,7 @@ VESKO_FUNCTION(run_statevector, &vesko::bind_run_statevector,
                "    SizeViolation: if n_qubits > 24 (before any gate is looked at).\n"
                "    ValueError: for an unsupported gate name, or a qubit index at or above\n"
                "        n_qubits. Every gate is checked, in order, before the state is built.\n"
-               "    MemoryError: if the state and its result list would not fit in the machine's\n"
-               "        memory.\n"
+               "    MemoryError: if the state and its result list would not fit in the memory\n"
+               "        available to the process.\n"
                "An empty qubit list, or a rotation or u gate missing an angle, is an internal fault\n"
                "(\"index out of bounds\"), as in the reference implementation.\n")
