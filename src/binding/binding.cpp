@@ -326,6 +326,7 @@ PyObject* new_atomic_pair(PyObject* first, PyObject* second) {
 }
 
 PyObject* complex_pairs_to_list(const double* parts, std::size_t count) {
+    CollectorPause pause;
     Ref list = Ref::steal(new_list(count));
     for (std::size_t k = 0; k < count; ++k) {
         PyObject* real = PyFloat_FromDouble(parts[2 * k]);

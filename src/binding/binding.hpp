@@ -78,6 +78,23 @@ private:
     PyObject* object_ = nullptr;
 };
 
+// Keeps the cyclic collector from running while a result is built. A result of
+// millions of lists or dicts would otherwise set off a collection every few
+// hundred containers, each traversing the growing result again. The caller's
+// state is restored on every path; no Python code runs while it is held.
+class CollectorPause {
+public:
+    CollectorPause() : was_enabled_(PyGC_Disable()) {}
+    ~CollectorPause() {
+        if (was_enabled_) PyGC_Enable();
+    }
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+
+private:
+    int was_enabled_;
+};
+
 // "'<type qualname>' object cannot be converted to '<target>'" as TypeError.
 [[noreturn]] void throw_type_mismatch(PyObject* object, const char* target);
 
@@ -334,13 +351,17 @@ std::tuple<std::decay_t<Args>...> convert_arguments(const Signature& signature, 
         convert_argument<std::decay_t<Args>>(bound[I], signature.names[I])...};
 }
 
+// Runs the kernel, then builds its result with the collector paused (a result
+// the binding builds itself, returned as a Ref, pauses it there).
 template <class R, class Call>
 PyObject* call_and_convert(Call&& call) {
     if constexpr (std::is_void_v<R>) {
         call();
         Py_RETURN_NONE;
     } else {
-        return to_python(call());
+        decltype(auto) value = call();
+        CollectorPause pause;
+        return to_python(std::forward<decltype(value)>(value));
     }
 }
 
@@ -525,6 +546,7 @@ template <class T, auto Getter>
 PyObject* get_attribute(PyObject* self, void*) noexcept {
     return guarded([&]() -> PyObject* {
         SharedBorrow borrow(self);
+        CollectorPause pause;  // a getter only builds the new object
         return to_python(std::invoke(Getter, std::as_const(instance_value<T>(self))));
     });
 }

@@ -19,6 +19,7 @@ py::Ref bind_build_ecc_lookup_table(std::uint64_t n_data, StabilizerList z_stabi
     require_memory(table.corrections.size(), 8 + 56 + 2 * 56 + 8 * (n_stabilizers + n_data), 0,
                    "the lookup table");
     const std::vector<LookupEntry> entries = lookup_table_entries(table);
+    py::CollectorPause pause;
     py::Ref result = py::Ref::steal(py::new_list(entries.size()));
     for (std::size_t row = 0; row < entries.size(); ++row) {
         py::Ref syndrome_bits = py::Ref::steal(py::new_list(n_stabilizers));
