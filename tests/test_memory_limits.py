@@ -167,3 +167,28 @@ def test_cgroup_limits_are_found_on_every_layout(tmp_path):
                     str(ROOT / "src/memory.cpp"), "-o", str(binary)], check=True)
     done = subprocess.run([str(binary), str(tmp_path / "trees")], capture_output=True, text=True, timeout=60)
     assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
+
+
+@pytest.fixture(scope="module")
+def thread_storage_check(tmp_path_factory):
+    c_compiler = shutil.which("gcc") or shutil.which("cc")
+    if COMPILER is None or c_compiler is None:
+        pytest.skip("no C and C++ compilers to build the native check")
+    directory = tmp_path_factory.mktemp("thread_storage")
+    library = directory / "libthread_storage_probe.so"
+    subprocess.run([COMPILER, "-std=c++20", "-O2", "-shared", "-fPIC", f"-I{ROOT / 'src'}",
+                    str(ROOT / "tests/native/thread_storage_probe.cpp"), str(ROOT / "src/thread_storage.cpp"),
+                    "-o", str(library)], check=True)
+    program = directory / "thread_storage_check"
+    subprocess.run([c_compiler, "-O2", str(ROOT / "tests/native/thread_storage_check.c"), "-o", str(program),
+                    "-ldl", "-pthread"], check=True)
+    return program, library
+
+
+@pytest.mark.parametrize("where", ["main", "thread"])
+def test_a_prepared_thread_throws_its_first_exception_with_the_heap_exhausted(thread_storage_check, where):
+    # Unprepared, a new thread's first throw with no memory left ends the
+    # process in the C library ("cannot allocate memory for thread-local data").
+    program, library = thread_storage_check
+    done = subprocess.run([str(program), str(library), "prepare", where], capture_output=True, text=True, timeout=120)
+    assert (done.returncode, done.stdout) == (0, "1\n"), done.stderr
