@@ -25,7 +25,7 @@ def cases():
     yield "vrp_qubo_terms n = 50 (dict of tuples)", 5, lambda: vesko_core.vrp_qubo_terms(dist, 10.0, 1.0)
     # 18 single-qubit stabilizers on 20 data qubits: 2^18 rows of two lists.
     stabilizers = [[k] for k in range(18)]
-    yield "build_ecc_lookup_table 2^18 rows", 3, lambda: vesko_core.build_ecc_lookup_table(20, stabilizers)
+    yield "build_ecc_lookup_table 2^18 rows", 5, lambda: vesko_core.build_ecc_lookup_table(20, stabilizers)
     patch = ecc.build_surface_code(1001)
     yield "SurfaceCodePatch(1001).z_stabilizers", 5, lambda: patch.z_stabilizers
     yield "qubo_criticality 2,000,000 pairs", 3, lambda: vesko_core.qubo_criticality([((0, 1), 1.0)], 2_000_000)
@@ -44,10 +44,13 @@ def main():
     print(f"{'result':52} {'enabled':>12} {'disabled':>12}  ratio")
     try:
         for name, repeats, call in cases():
-            gc.enable()
-            enabled = best_of(call, repeats)
-            gc.disable()
-            disabled = best_of(call, repeats)
+            # Alternated, so that a change in the machine's load hits both columns.
+            enabled = disabled = float("inf")
+            for _ in range(repeats):
+                gc.enable()
+                enabled = min(enabled, best_of(call, 1))
+                gc.disable()
+                disabled = min(disabled, best_of(call, 1))
             print(f"{name:52} {ms(enabled):>12} {ms(disabled):>12}  {enabled / disabled:5.2f}x")
     finally:
         if was_enabled:
