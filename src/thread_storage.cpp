@@ -1,7 +1,13 @@
 // Allocates this thread's exception state and TLS block up front (see the header).
 #include "thread_storage.hpp"
 
-#include <cxxabi.h>
+// The C++ ABI's accessor for the calling thread's exception state, which it
+// allocates on first use. Declared here because only some runtimes' <cxxabi.h>
+// declare it (libstdc++ does, libc++abi does not), while all of them export it.
+namespace __cxxabiv1 {
+struct __cxa_eh_globals;
+extern "C" __cxa_eh_globals* __cxa_get_globals() noexcept;
+}  // namespace __cxxabiv1
 
 namespace vesko {
 namespace {
@@ -13,8 +19,8 @@ thread_local bool storage_ready = false;
 
 void prepare_thread_storage() noexcept {
     if (storage_ready) return;
-    // Declared without side effects, so the result is kept to force the call.
-    void* volatile exception_state = abi::__cxa_get_globals();
+    // Kept in a volatile so that the call is never dropped as unused.
+    void* volatile exception_state = __cxxabiv1::__cxa_get_globals();
     (void)exception_state;
     storage_ready = true;
 }
