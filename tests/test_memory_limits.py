@@ -169,16 +169,22 @@ def test_cgroup_limits_are_found_on_every_layout(tmp_path):
     assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
 
 
-@pytest.fixture(scope="module")
-def thread_storage_check(tmp_path_factory):
+@pytest.fixture(scope="module", params=["shared", "static"], ids=["shared-runtime", "static-runtime"])
+def thread_storage_check(request, tmp_path_factory):
+    # The C++ runtime as a shared library (development builds) or linked into
+    # the module (release wheels).
     c_compiler = shutil.which("gcc") or shutil.which("cc")
     if COMPILER is None or c_compiler is None:
         pytest.skip("no C and C++ compilers to build the native check")
     directory = tmp_path_factory.mktemp("thread_storage")
     library = directory / "libthread_storage_probe.so"
-    subprocess.run([COMPILER, "-std=c++20", "-O2", "-shared", "-fPIC", f"-I{ROOT / 'src'}",
-                    str(ROOT / "tests/native/thread_storage_probe.cpp"), str(ROOT / "src/thread_storage.cpp"),
-                    "-o", str(library)], check=True)
+    runtime = ["-static-libstdc++"] if request.param == "static" else []
+    built = subprocess.run([COMPILER, "-std=c++20", "-O2", "-shared", "-fPIC", *runtime, f"-I{ROOT / 'src'}",
+                            str(ROOT / "tests/native/thread_storage_probe.cpp"), str(ROOT / "src/thread_storage.cpp"),
+                            "-o", str(library)], capture_output=True, text=True)
+    if built.returncode != 0 and runtime:
+        pytest.skip("the compiler cannot link its C++ runtime statically")
+    assert built.returncode == 0, built.stderr
     program = directory / "thread_storage_check"
     subprocess.run([c_compiler, "-O2", str(ROOT / "tests/native/thread_storage_check.c"), "-o", str(program),
                     "-ldl", "-pthread"], check=True)
