@@ -7,6 +7,7 @@ namespace vesko {
 namespace {
 
 py::Ref tour_qubo_dict(const TourQubo& qubo) {
+    py::CollectorPause pause;
     std::vector<py::Ref> names;
     names.reserve(qubo.names.size());
     for (const std::string& name : qubo.names) names.push_back(py::Ref::steal(py::Converter<std::string>::to_py(name)));

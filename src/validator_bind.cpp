@@ -12,6 +12,7 @@ py::Ref bind_simulate_qubo_runs(QuboTerms qubo, std::vector<py::Bit> base_bits, 
                                 double noise_level, std::uint64_t seed) {
     const QuboRuns runs = simulate_qubo_runs(qubo, base_bits, n_runs, noise_level, seed);
     const std::size_t n = runs.n_vars;
+    py::CollectorPause pause;
     // One int object per byte value, shared by every slot that holds it.
     std::array<py::Ref, 256> values;
     for (unsigned b = 0; b < 256; ++b) values[b] = py::Ref::steal(py::Converter<py::Bit>::to_py(static_cast<py::Bit>(b)));

@@ -16,6 +16,7 @@
 
 #include "../errors.hpp"
 #include "../qubo.hpp"
+#include "../thread_storage.hpp"
 #include "python.hpp"
 
 namespace vesko::py {
@@ -32,9 +33,11 @@ struct ErrorAlreadySet {};
 void translate_current_exception() noexcept;
 
 // Runs `body` (returning an owned PyObject*), turning any C++ exception into the
-// matching Python exception. Every entry the interpreter calls goes through here.
+// matching Python exception. Every entry the interpreter calls goes through here,
+// and makes the thread's exception state ready before anything can exhaust memory.
 template <class Body>
 PyObject* guarded(Body&& body) noexcept {
+    prepare_thread_storage();
     try {
         return body();
     } catch (...) {
@@ -73,6 +76,23 @@ public:
 private:
     explicit Ref(PyObject* object) : object_(object) {}
     PyObject* object_ = nullptr;
+};
+
+// Keeps the cyclic collector from running while a result is built. A result of
+// millions of lists or dicts would otherwise set off a collection every few
+// hundred containers, each traversing the growing result again. The caller's
+// state is restored on every path; no Python code runs while it is held.
+class CollectorPause {
+public:
+    CollectorPause() : was_enabled_(PyGC_Disable()) {}
+    ~CollectorPause() {
+        if (was_enabled_) PyGC_Enable();
+    }
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+
+private:
+    int was_enabled_;
 };
 
 // "'<type qualname>' object cannot be converted to '<target>'" as TypeError.
@@ -331,13 +351,17 @@ std::tuple<std::decay_t<Args>...> convert_arguments(const Signature& signature, 
         convert_argument<std::decay_t<Args>>(bound[I], signature.names[I])...};
 }
 
+// Runs the kernel, then builds its result with the collector paused (a result
+// the binding builds itself, returned as a Ref, pauses it there).
 template <class R, class Call>
 PyObject* call_and_convert(Call&& call) {
     if constexpr (std::is_void_v<R>) {
         call();
         Py_RETURN_NONE;
     } else {
-        return to_python(call());
+        decltype(auto) value = call();
+        CollectorPause pause;
+        return to_python(std::forward<decltype(value)>(value));
     }
 }
 
@@ -571,6 +595,7 @@ template <class T, auto Getter>
 PyObject* get_attribute(PyObject* self, void*) noexcept {
     return guarded([&]() -> PyObject* {
         SharedBorrow borrow(self);
+        CollectorPause pause;  // a getter only builds the new object
         return to_python(std::invoke(Getter, std::as_const(instance_value<T>(self))));
     });
 }

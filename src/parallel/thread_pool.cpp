@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "../thread_storage.hpp"
+
 namespace vesko::parallel {
 namespace {
 
@@ -108,6 +110,8 @@ public:
 
 private:
     void serve() {
+        // A task's std::bad_alloc must reach the caller, not end the process.
+        prepare_thread_storage();
         inside_step = true;
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
