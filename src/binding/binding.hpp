@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../errors.hpp"
+#include "../interrupt.hpp"
 #include "../qubo.hpp"
 #include "python.hpp"
 
@@ -31,11 +32,17 @@ struct ErrorAlreadySet {};
 // Sets the Python exception for the exception being handled (call inside catch).
 void translate_current_exception() noexcept;
 
+// The interrupt check of every entry: runs the interpreter's signal handlers
+// (the interpreter runs them on the main thread only and does nothing on other
+// threads) and asks the kernel to stop when a handler raised, its exception set.
+InterruptCheck python_signal_check();
+
 // Runs `body` (returning an owned PyObject*), turning any C++ exception into the
 // matching Python exception. Every entry the interpreter calls goes through here.
 template <class Body>
 PyObject* guarded(Body&& body) noexcept {
     try {
+        interrupt::Installed signals(python_signal_check());
         return body();
     } catch (...) {
         translate_current_exception();
@@ -178,6 +185,10 @@ PyObject* Converter<std::vector<T>>::to_py(const std::vector<T>& values) {
 // collector itself would on its first pass, so that building millions of them
 // does not make it traverse them again and again.
 PyObject* new_atomic_pair(PyObject* first, PyObject* second);
+
+// Building a large result polls for interrupts once per this many new objects
+// (a few milliseconds of allocation), like the kernels do.
+constexpr std::uint64_t result_objects_per_poll = std::uint64_t{1} << 15;
 
 // A list of `count` (real, imag) float tuples from interleaved parts
 // re0, im0, re1, im1, ...: built directly, one pass, for large statevectors.

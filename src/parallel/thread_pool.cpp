@@ -3,6 +3,8 @@
 // them), stopped before fork() and made again on the next use on either side.
 #include "thread_pool.hpp"
 
+#include "../interrupt.hpp"
+
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -28,22 +31,52 @@ struct Job {
     std::size_t n;
     std::size_t chunk;
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
+    std::atomic<bool> failed{false};  // the stop flag: set by the first failure
     std::mutex error_mutex;
     std::exception_ptr error;
+    // The caller's own check (its interpreter's signals); workers have none.
+    InterruptCheck caller_check;
 
-    // Takes chunks until none is left or a chunk has failed.
-    void work() {
+    // A poll inside the step stops once the step has failed, and on the caller
+    // also when its own check asks to. Workers only ever read the flag.
+    static bool worker_stop_requested(void* context) {
+        return static_cast<const Job*>(context)->failed.load(std::memory_order_relaxed);
+    }
+    static bool caller_stop_requested(void* context) {
+        const Job& job = *static_cast<const Job*>(context);
+        return job.failed.load(std::memory_order_relaxed) || job.caller_check.requested();
+    }
+
+    void record_failure() {
+        std::lock_guard lock(error_mutex);
+        if (!error) error = std::current_exception();
+        failed.store(true, std::memory_order_relaxed);
+    }
+
+    // Takes chunks until none is left or a chunk has failed. On the caller it
+    // also polls between chunks.
+    void work(bool on_caller) {
+        interrupt::Installed check({on_caller ? &Job::caller_stop_requested : &Job::worker_stop_requested, this});
         while (!failed.load(std::memory_order_relaxed)) {
-            const std::size_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
-            if (begin >= n) return;
             try {
+                if (on_caller) interrupt::poll();
+                const std::size_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
+                if (begin >= n) return;
                 fn(context, begin, std::min(n, begin + chunk));
             } catch (...) {
-                std::lock_guard lock(error_mutex);
-                if (!error) error = std::current_exception();
-                failed.store(true, std::memory_order_relaxed);
+                record_failure();
             }
+        }
+    }
+
+    // The caller's poll while it waits for the workers: its check asking to
+    // stop fails the step, and the workers stop at their next poll.
+    void poll_while_waiting() {
+        if (failed.load(std::memory_order_relaxed)) return;
+        try {
+            if (caller_check.requested()) throw Interrupted{};
+        } catch (...) {
+            record_failure();
         }
     }
 };
@@ -100,10 +133,15 @@ public:
             ++generation_;
         }
         wake_.notify_all();
-        job.work();
+        job.work(true);
         std::unique_lock lock(mutex_);
         job_ = nullptr;  // late workers no longer join
-        left_.wait(lock, [this] { return joined_ == 0; });
+        // The caller keeps polling while the workers finish their chunks.
+        while (!left_.wait_for(lock, std::chrono::milliseconds(2), [this] { return joined_ == 0; })) {
+            lock.unlock();
+            job.poll_while_waiting();
+            lock.lock();
+        }
     }
 
 private:
@@ -118,7 +156,7 @@ private:
             Job* job = job_;
             ++joined_;
             lock.unlock();
-            job->work();
+            job->work(false);
             lock.lock();
             if (--joined_ == 0) left_.notify_one();
         }
@@ -184,9 +222,17 @@ void run_chunked(std::size_t n, RangeFunction fn, void* context) {
         StepScope() { inside_step = true; }
         ~StepScope() { inside_step = false; }
     };
-    std::lock_guard lock(pool_mutex);
-    Pool& workers = current_pool();
     StepScope scope;
+    // Steps are admitted one at a time. The pool can only be busy here when the
+    // caller of the running step is in a signal handler that let this thread
+    // run; waiting would hold the interpreter lock that caller needs, so this
+    // step runs on the calling thread alone (results never depend on that).
+    std::unique_lock lock(pool_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        fn(context, 0, n);
+        return;
+    }
+    Pool& workers = current_pool();
     if (workers.participants() == 1 || n == 1) {
         fn(context, 0, n);
         return;
@@ -198,6 +244,7 @@ void run_chunked(std::size_t n, RangeFunction fn, void* context) {
     job.context = context;
     job.n = n;
     job.chunk = std::max<std::size_t>(1, n / (workers.participants() * 8));
+    job.caller_check = interrupt::current();
     workers.run(job);
     if (job.error) std::rethrow_exception(job.error);
 }
