@@ -24,7 +24,7 @@ CHILD_PATH = os.pathsep.join([str(ROOT / "build"), str(ROOT / "python")] + sys.p
 
 # Every call below runs for several seconds uninterrupted (most of them far
 # longer on a loaded machine); each is stopped about half a second in.
-TERMS = "terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(20000)]"
+TERMS = "terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(40000)]"
 LONG_CALLS = {
     "stoer_wagner_bisect": (
         "edges = [(k, (k + 1) % 2000, 1.0) for k in range(2000)]",
@@ -82,7 +82,7 @@ def start_child(setup, call, prelude="", expected="KeyboardInterrupt"):
     child = subprocess.Popen([sys.executable, "-c", source], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True, env={**os.environ, "PYTHONPATH": CHILD_PATH})
     assert child.stdout.readline() == "ready\n", child.communicate(timeout=60)
-    return child
+    return child, time.monotonic()
 
 
 def finish(child):
@@ -102,7 +102,7 @@ def finish(child):
 @pytest.mark.parametrize("name", list(LONG_CALLS))
 def test_sigint_stops_a_long_call(name):
     setup, call = LONG_CALLS[name]
-    child = start_child(setup, call)
+    child, _ = start_child(setup, call)
     time.sleep(0.5)
     sent = time.monotonic()
     child.send_signal(signal.SIGINT)
@@ -121,8 +121,10 @@ def test_an_exception_raised_by_a_handler_ends_the_call(name):
         "signal.signal(signal.SIGALRM, alarm)\n"
         "signal.setitimer(signal.ITIMER_REAL, 0.5)"
     )
-    _, kind, message, _ = finish(start_child(setup, call, prelude, expected="ValueError"))
+    child, ready = start_child(setup, call, prelude, expected="ValueError")
+    _, kind, message, stopped_at = finish(child)
     assert (kind, message) == ("ValueError", "stopped by the alarm")
+    assert float(stopped_at) - ready < 0.5 + 3.0
 
 
 @pytest.mark.parametrize(

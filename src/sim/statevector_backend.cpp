@@ -321,8 +321,10 @@ Statevector run_statevector(const std::vector<GateInstruction>& instructions, st
     state.parts[0] = 1.0;
     // A gate is applied a slice of amplitudes at a time, so that a pass over a
     // large state can stop between slices when the call is interrupted.
+    // An amplitude update is a whole 32-byte memory round trip, so polls come
+    // four times as often as the usual budget.
     constexpr std::size_t slice = std::size_t{1} << 16;
-    InterruptPoints points;
+    InterruptPoints points(interrupt::operations_per_poll / 4);
     for (const CompiledGate& gate : gates) {
         for (std::size_t first = 0; first < state.size; first += slice) {
             const std::size_t end = std::min(state.size, first + slice);
