@@ -8,8 +8,9 @@ monotonic clock). Target: 100 ms or less for every call.
 Overhead: the polls cannot be switched off at run time, so the same calls are
 timed with this build and with a build of the tree without them (pass its build
 directory as --baseline), each in its own child process, alternating, best of
-several runs each; the ratio is this build over the baseline. Target: at most
-1.01. A baseline build, e.g. from the commit before the polls:
+several runs each; the ratio is this build over the baseline. Times are the
+process's CPU time, which other work on a shared machine disturbs far less
+than wall time (the pool's workers included). Target: at most 1.01. A baseline build, e.g. from the commit before the polls:
     git archive <commit> | tar -x -C /tmp/base && cmake -S /tmp/base -B /tmp/base/build -G Ninja \\
         && cmake --build /tmp/base/build
 
@@ -134,9 +135,9 @@ best = {}
 for name, call in calls.items():
     times = []
     for _ in range(int(sys.argv[1])):
-        start = time.perf_counter()
+        start = time.process_time()
         result = call()
-        times.append(time.perf_counter() - start)
+        times.append(time.process_time() - start)
         del result
     best[name] = min(times)
 print(json.dumps(best))
@@ -153,7 +154,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--baseline", help="build directory of the tree without interrupt polls")
     parser.add_argument("--repeats", type=int, default=3, help="latency runs per call")
-    parser.add_argument("--rounds", type=int, default=3, help="alternating overhead rounds per build")
+    parser.add_argument("--rounds", type=int, default=4, help="alternating overhead rounds per build")
     parser.add_argument("--skip-latency", action="store_true")
     args = parser.parse_args()
     build = ROOT / "build"
@@ -169,10 +170,11 @@ def main():
                   f"   caller {statistics.median(caller):7.1f} / {max(caller):7.1f} ms")
 
     if args.baseline:
-        print("Overhead, this build / baseline (target <= 1.01), best of every run:")
+        print("Overhead, this build / baseline in CPU time (target <= 1.01), best of every run:")
         best = {"this": {}, "base": {}}
-        for _ in range(args.rounds):
-            for label, directory in (("base", Path(args.baseline)), ("this", build)):
+        builds = [("base", Path(args.baseline)), ("this", build)]
+        for round_ in range(args.rounds):
+            for label, directory in builds if round_ % 2 == 0 else builds[::-1]:
                 for name, seconds in overhead_times(directory, 5).items():
                     best[label][name] = min(seconds, best[label].get(name, float("inf")))
         ratios = []
