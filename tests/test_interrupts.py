@@ -152,3 +152,46 @@ def test_handlers_that_return_run_during_the_call_and_change_nothing(call):
     during = [t for t in times if start <= t <= end]
     # Ran while the kernel worked, not once after it returned.
     assert len(during) >= 2 and during[0] < end - 0.01, (len(times), end - start)
+
+
+FORK_IN_HANDLER = """
+import os, signal, sys
+import vesko_core as v
+
+terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(20000)]
+def pool_call():
+    return v.simulate_qubo_runs(terms, [0, 1] * 10, 60_000, 0.1, 1)
+expected = pool_call()
+children = []
+def fork_in_handler(signum, frame):
+    pid = os.fork()
+    if pid == 0:
+        children.append(0)  # the child returns into the interrupted call
+    else:
+        children.append(pid)
+signal.signal(signal.SIGALRM, fork_in_handler)
+signal.setitimer(signal.ITIMER_REAL, 0.05)
+try:
+    result = pool_call()
+    outcome = "completed"
+except BaseException as error:
+    outcome = type(error).__name__ + ": " + str(error)
+if children == [0]:
+    # The child's workers stayed in the parent: its step fails, and a fresh
+    # pool serves the next call.
+    assert outcome != "completed", outcome
+    assert pool_call() == expected
+    os._exit(0)
+assert outcome == "completed" and result == expected, outcome
+_, status = os.waitpid(children[0], 0)
+assert status == 0, status
+print("ok")
+"""
+
+
+def test_a_handler_that_forks_during_a_parallel_step():
+    # The parent's step goes on with its workers; the forked child, which has
+    # none, gets an error instead of waiting for them forever.
+    done = subprocess.run([sys.executable, "-c", FORK_IN_HANDLER], capture_output=True, text=True, timeout=120,
+                          env={**os.environ, "PYTHONPATH": CHILD_PATH})
+    assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr

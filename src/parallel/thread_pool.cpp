@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct Job {
     std::atomic<bool> failed{false};  // the stop flag: set by the first failure
     std::mutex error_mutex;
     std::exception_ptr error;
+    // Set in a child forked by a signal handler during the step: the workers
+    // did not come along, so the step can neither finish nor wait for them.
+    std::atomic<bool> workers_lost{false};
     // The caller's own check (its interpreter's signals); workers have none.
     InterruptCheck caller_check;
 
@@ -134,12 +138,14 @@ public:
         }
         wake_.notify_all();
         job.work(true);
+        if (job.workers_lost) return;
         std::unique_lock lock(mutex_);
         job_ = nullptr;  // late workers no longer join
         // The caller keeps polling while the workers finish their chunks.
         while (!left_.wait_for(lock, std::chrono::milliseconds(2), [this] { return joined_ == 0; })) {
             lock.unlock();
             job.poll_while_waiting();
+            if (job.workers_lost) return;
             lock.lock();
         }
     }
@@ -184,22 +190,42 @@ private:
 };
 
 // Guards the pool pointer and admits one parallel step at a time. fork() takes
-// it too, so no step is running and no worker is alive when the process forks.
+// it too, so no step is running and no worker is alive when the process forks,
+// except when a step's caller forks from a signal handler run by one of its
+// polls: it holds the lock already, and its step goes on in the parent.
 std::mutex pool_mutex;
 Pool* pool = nullptr;
+Job* running_job = nullptr;  // the step holding pool_mutex, if any
 
 void stop_pool_before_fork() {
+    if (inside_step) return;
     pool_mutex.lock();
     delete pool;
     pool = nullptr;
 }
 
-void release_after_fork() { pool_mutex.unlock(); }
+void release_in_parent() {
+    if (!inside_step) pool_mutex.unlock();
+}
+
+// A child forked mid-step has only the forking thread: the step is failed and
+// its pool, whose workers stayed in the parent, is left behind unused.
+void release_in_child() {
+    if (!inside_step) {
+        pool_mutex.unlock();
+        return;
+    }
+    if (running_job) {
+        running_job->workers_lost = true;
+        running_job->failed = true;
+        pool = nullptr;
+    }
+}
 
 Pool& current_pool() {
     static std::once_flag fork_handlers;
     std::call_once(fork_handlers,
-                   [] { pthread_atfork(&stop_pool_before_fork, &release_after_fork, &release_after_fork); });
+                   [] { pthread_atfork(&stop_pool_before_fork, &release_in_parent, &release_in_child); });
     if (!pool) pool = new Pool(logical_processors());
     return *pool;
 }
@@ -245,7 +271,12 @@ void run_chunked(std::size_t n, RangeFunction fn, void* context) {
     job.n = n;
     job.chunk = std::max<std::size_t>(1, n / (workers.participants() * 8));
     job.caller_check = interrupt::current();
+    running_job = &job;
+    struct RunningScope {
+        ~RunningScope() { running_job = nullptr; }
+    } running;
     workers.run(job);
+    if (job.workers_lost) throw std::runtime_error("a parallel step was cut short by fork() in a signal handler");
     if (job.error) std::rethrow_exception(job.error);
 }
 
