@@ -139,6 +139,10 @@ struct Converter<Ref> {
     static PyObject* to_py(Ref&& value) { return value.release(); }
 };
 
+// Building a large result polls for interrupts once per this many new objects
+// (a few milliseconds of allocation), like the kernels do.
+constexpr std::uint64_t result_objects_per_poll = std::uint64_t{1} << 15;
+
 // Sequence reading: refuses str and non-sequences, then iterates the object,
 // using its reported length only as a bounded capacity hint.
 class SequenceReader {
@@ -176,7 +180,11 @@ void tuple_set(PyObject* tuple, std::size_t index, PyObject* item);  // steals i
 template <class T>
 PyObject* Converter<std::vector<T>>::to_py(const std::vector<T>& values) {
     Ref list = Ref::steal(new_list(values.size()));
-    for (std::size_t k = 0; k < values.size(); ++k) list_set(list.get(), k, Converter<T>::to_py(values[k]));
+    InterruptPoints points(result_objects_per_poll);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        list_set(list.get(), k, Converter<T>::to_py(values[k]));
+        points.add(1);
+    }
     return list.release();
 }
 
@@ -185,10 +193,6 @@ PyObject* Converter<std::vector<T>>::to_py(const std::vector<T>& values) {
 // collector itself would on its first pass, so that building millions of them
 // does not make it traverse them again and again.
 PyObject* new_atomic_pair(PyObject* first, PyObject* second);
-
-// Building a large result polls for interrupts once per this many new objects
-// (a few milliseconds of allocation), like the kernels do.
-constexpr std::uint64_t result_objects_per_poll = std::uint64_t{1} << 15;
 
 // A list of `count` (real, imag) float tuples from interleaved parts
 // re0, im0, re1, im1, ...: built directly, one pass, for large statevectors.
