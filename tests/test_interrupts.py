@@ -160,7 +160,7 @@ import vesko_core as v
 
 terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(20000)]
 def pool_call():
-    return v.simulate_qubo_runs(terms, [0, 1] * 10, 60_000, 0.1, 1)
+    return v.simulate_qubo_runs(terms, [0, 1] * 10, 100_000, 0.1, 1)
 expected = pool_call()
 children = []
 def fork_in_handler(signum, frame):
@@ -170,7 +170,8 @@ def fork_in_handler(signum, frame):
     else:
         children.append(pid)
 signal.signal(signal.SIGALRM, fork_in_handler)
-signal.setitimer(signal.ITIMER_REAL, 0.05)
+# Well past the serial draws and well before the parallel energies are done.
+signal.setitimer(signal.ITIMER_REAL, 0.3)
 try:
     result = pool_call()
     outcome = "completed"
