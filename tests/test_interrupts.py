@@ -196,3 +196,47 @@ def test_a_handler_that_forks_during_a_parallel_step():
     done = subprocess.run([sys.executable, "-c", FORK_IN_HANDLER], capture_output=True, text=True, timeout=120,
                           env={**os.environ, "PYTHONPATH": CHILD_PATH})
     assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
+
+
+OTHER_THREAD_IN_HANDLER = """
+import signal, threading, time
+import vesko_core as v
+
+terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(20000)]
+small = [((k % 16, (k * 5 + 1) % 16), 0.25 * k) for k in range(64)]
+def long_call():
+    return v.simulate_qubo_runs(terms, [0, 1] * 10, 100_000, 0.1, 1)
+def small_call():
+    return v.simulate_qubo_runs(small, [0, 1] * 8, 50_000, 0.3, 7)
+expected, expected_small = long_call(), small_call()
+results, seen_in_handler = [], []
+go = threading.Event()
+def other_thread():
+    go.wait()
+    results.append(small_call())
+thread = threading.Thread(target=other_thread)
+thread.start()
+def alarm(signum, frame):
+    go.set()
+    for _ in range(200):  # sleeping lets the other thread run
+        if results:
+            break
+        time.sleep(0.05)
+    seen_in_handler.append(len(results))
+signal.signal(signal.SIGALRM, alarm)
+signal.setitimer(signal.ITIMER_REAL, 0.3)
+result = long_call()
+thread.join()
+assert seen_in_handler == [1], seen_in_handler
+assert result == expected and results == [expected_small]
+print("ok")
+"""
+
+
+def test_another_thread_calls_into_the_pool_while_a_handler_sleeps():
+    # The handler runs in the middle of a parallel step and lets another thread
+    # run, whose own parallel call must not wait for the busy pool (it would
+    # hold the interpreter lock the sleeping caller needs): it runs serially.
+    done = subprocess.run([sys.executable, "-c", OTHER_THREAD_IN_HANDLER], capture_output=True, text=True,
+                          timeout=120, env={**os.environ, "PYTHONPATH": CHILD_PATH})
+    assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
