@@ -137,6 +137,14 @@ void raise_size_violation(const char* message) {
     Py_DECREF(text);
 }
 
+bool python_signal_raised(void*) { return PyErr_CheckSignals() != 0; }
+
+}  // namespace
+
+InterruptCheck python_signal_check() { return InterruptCheck{&python_signal_raised, nullptr}; }
+
+namespace {
+
 // Sets the Python exception for the exception being handled; may itself throw
 // (std::bad_alloc while building a message).
 void translate_handled_exception() {
@@ -144,6 +152,9 @@ void translate_handled_exception() {
         throw;
     } catch (const ErrorAlreadySet&) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "error return without exception set");
+    } catch (const vesko::Interrupted&) {
+        // The signal handler's exception (KeyboardInterrupt for Ctrl-C) is set.
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "call interrupted without an exception set");
     } catch (const vesko::ValueError& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
     } catch (const vesko::SizeViolation& e) {
@@ -345,7 +356,9 @@ PyObject* new_atomic_pair(PyObject* first, PyObject* second) {
 PyObject* complex_pairs_to_list(const double* parts, std::size_t count) {
     CollectorPause pause;
     Ref list = Ref::steal(new_list(count));
+    InterruptPoints points(result_objects_per_poll);
     for (std::size_t k = 0; k < count; ++k) {
+        points.add(4);
         PyObject* real = PyFloat_FromDouble(parts[2 * k]);
         if (!real) throw ErrorAlreadySet{};
         PyObject* imag = PyFloat_FromDouble(parts[2 * k + 1]);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../errors.hpp"
+#include "../interrupt.hpp"
 #include "../qubo.hpp"
 #include "../thread_storage.hpp"
 #include "python.hpp"
@@ -32,6 +33,11 @@ struct ErrorAlreadySet {};
 // Sets the Python exception for the exception being handled (call inside catch).
 void translate_current_exception() noexcept;
 
+// The interrupt check of every entry: runs the interpreter's signal handlers
+// (the interpreter runs them on the main thread only and does nothing on other
+// threads) and asks the kernel to stop when a handler raised, its exception set.
+InterruptCheck python_signal_check();
+
 // Runs `body` (returning an owned PyObject*), turning any C++ exception into the
 // matching Python exception. Every entry the interpreter calls goes through here,
 // and makes the thread's exception state ready before anything can exhaust memory.
@@ -39,6 +45,7 @@ template <class Body>
 PyObject* guarded(Body&& body) noexcept {
     prepare_thread_storage();
     try {
+        interrupt::Installed signals(python_signal_check());
         return body();
     } catch (...) {
         translate_current_exception();
@@ -152,6 +159,10 @@ struct Converter<Ref> {
     static PyObject* to_py(Ref&& value) { return value.release(); }
 };
 
+// Building a large result polls for interrupts once per this many new objects
+// (a few milliseconds of allocation), like the kernels do.
+constexpr std::uint64_t result_objects_per_poll = std::uint64_t{1} << 15;
+
 // Sequence reading: refuses str and non-sequences, then iterates the object,
 // using its reported length only as a bounded capacity hint.
 class SequenceReader {
@@ -189,7 +200,11 @@ void tuple_set(PyObject* tuple, std::size_t index, PyObject* item);  // steals i
 template <class T>
 PyObject* Converter<std::vector<T>>::to_py(const std::vector<T>& values) {
     Ref list = Ref::steal(new_list(values.size()));
-    for (std::size_t k = 0; k < values.size(); ++k) list_set(list.get(), k, Converter<T>::to_py(values[k]));
+    InterruptPoints points(result_objects_per_poll);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        list_set(list.get(), k, Converter<T>::to_py(values[k]));
+        points.add(1);
+    }
     return list.release();
 }
 

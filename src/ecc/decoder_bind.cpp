@@ -21,7 +21,9 @@ py::Ref bind_build_ecc_lookup_table(std::uint64_t n_data, StabilizerList z_stabi
     const std::vector<LookupEntry> entries = lookup_table_entries(table);
     py::CollectorPause pause;
     py::Ref result = py::Ref::steal(py::new_list(entries.size()));
+    InterruptPoints points(py::result_objects_per_poll);
     for (std::size_t row = 0; row < entries.size(); ++row) {
+        points.add(3 + n_stabilizers + n_data);
         py::Ref syndrome_bits = py::Ref::steal(py::new_list(n_stabilizers));
         for (std::size_t k = 0; k < n_stabilizers; ++k)
             py::list_set(syndrome_bits.get(), k, py::Converter<py::Bit>::to_py((entries[row].syndrome >> k) & 1u));
