@@ -36,7 +36,7 @@ def native_accumulation(n):
         subprocess.run(
             [compiler, "-std=c++20", "-O2", "-ffp-contract=off", "-fno-math-errno", "-I", os.path.join(ROOT, "src"),
              os.path.join(HERE, "native", "bench_tour_qubo.cpp"), os.path.join(ROOT, "src", "frontends.cpp"),
-             "-o", program],
+             os.path.join(ROOT, "src", "interrupt.cpp"), "-o", program],
             check=True,
         )
         seconds, _ = subprocess.run([program, str(n)], check=True, capture_output=True, text=True).stdout.split()

@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "errors.hpp"
+#include "interrupt.hpp"
 
 namespace vesko {
 namespace {
@@ -68,8 +69,10 @@ TourQubo vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double pen
     // k's variables are k*n .. k*n + n-1, so walking k upwards and positions
     // upwards within k visits partners by index. A pair is emitted from the
     // variable whose name comes first.
+    InterruptPoints points;
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t t = 0; t < n; ++t) {
+            points.add(4 * n);
             const std::uint32_t a = static_cast<std::uint32_t>(i * n + t);
             auto emit = [&](std::size_t b_index, double weight) {
                 const std::uint32_t b = static_cast<std::uint32_t>(b_index);

@@ -7,11 +7,14 @@ namespace vesko {
 namespace {
 
 py::Ref tour_qubo_dict(const TourQubo& qubo) {
+    py::CollectorPause pause;
     std::vector<py::Ref> names;
     names.reserve(qubo.names.size());
     for (const std::string& name : qubo.names) names.push_back(py::Ref::steal(py::Converter<std::string>::to_py(name)));
     py::Ref dict = py::Ref::steal(py::new_dict());
+    InterruptPoints points(py::result_objects_per_poll);
     for (const TourQubo::Term& term : qubo.terms) {
+        points.add(3);
         py::Ref weight = py::Ref::steal(py::Converter<double>::to_py(term.weight));
         PyObject* key = py::new_atomic_pair(py::Ref::borrow(names[term.first].get()).release(),
                                             py::Ref::borrow(names[term.second].get()).release());

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "errors.hpp"
+#include "interrupt.hpp"
 #include "memory.hpp"
 
 namespace vesko {
@@ -144,6 +145,7 @@ Bisection stoer_wagner_bisect(const std::vector<WeightedEdge>& edges, std::uint6
     const double not_a_candidate = std::numeric_limits<double>::quiet_NaN();
     double best_cut = std::numeric_limits<double>::infinity();
     std::vector<std::uint64_t> best_side;
+    InterruptPoints points;
     for (std::size_t active = n; active > 1; --active) {
         std::size_t start = 0;
         while (!live[start]) ++start;
@@ -158,6 +160,7 @@ Bisection stoer_wagner_bisect(const std::vector<WeightedEdge>& edges, std::uint6
             last = chosen;
             weights[chosen] = not_a_candidate;
             if (step + 1 < active) chosen = pick<true>(weights, &cell(chosen, 0), width);
+            points.add(width);
         }
         const std::size_t t = last, s = previous;
 
@@ -201,6 +204,7 @@ Bisection stoer_wagner_bisect(const std::vector<WeightedEdge>& edges, std::uint6
             width = remaining;
             std::fill_n(live.begin(), width, 1);
         }
+        points.add(3 * width);
     }
     if (best_side.empty()) throw ValueError("no cut found");
     return {best_cut, std::move(best_side)};

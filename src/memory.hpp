@@ -1,36 +1,45 @@
 // Up-front memory checks for results whose size the caller chooses: a request
-// larger than the machine's physical memory becomes MemoryError at once instead
-// of an allocation that the kernel's overcommit grants and the OOM killer ends.
+// larger than the memory this process can still get becomes MemoryError at once,
+// instead of an allocation that overcommit grants and the OOM killer ends. The
+// process can get no more than the smallest of physical memory, its cgroup's
+// memory limit (less what it already holds) and its address-space and data
+// rlimits (less what it already maps).
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "errors.hpp"
 
 namespace vesko {
 
 // Bytes of physical memory, or UINT64_MAX when the system does not say.
-inline std::uint64_t physical_memory_bytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGESIZE);
-    std::uint64_t bytes = 0;
-    if (pages <= 0 || page_size <= 0 ||
-        __builtin_mul_overflow(static_cast<std::uint64_t>(pages), static_cast<std::uint64_t>(page_size), &bytes))
-        return UINT64_MAX;
-    return bytes;
-}
+std::uint64_t physical_memory_bytes();
+
+// The tightest memory limit of the cgroups (v2 memory.max, v1
+// memory.limit_in_bytes) on the path from the process's cgroup up to the root
+// of the mounted hierarchy, or UINT64_MAX when there is none. `proc_self` is the
+// process's /proc directory; `root` is prepended to the mount points it lists
+// (both are only changed to read a prepared tree).
+std::uint64_t cgroup_memory_limit(std::string_view proc_self = "/proc/self", std::string_view root = "");
+
+// Bytes this process can still allocate as far as the limits above tell, or
+// UINT64_MAX when nothing limits it.
+std::uint64_t available_memory_bytes();
+
+// Requests smaller than this skip the limit lookup (a few file reads): they
+// cannot endanger the process, and if they fail the caller still gets MemoryError.
+inline constexpr std::uint64_t unchecked_request_bytes = std::uint64_t{32} << 20;
 
 // count * bytes_each + extra, or MemoryError naming `what` when that cannot fit
-// in physical memory (or overflows).
+// in the memory available to the process (or overflows).
 inline std::uint64_t require_memory(std::uint64_t count, std::uint64_t bytes_each, std::uint64_t extra,
                                     const std::string& what) {
     std::uint64_t total = 0;
     if (__builtin_mul_overflow(count, bytes_each, &total) || __builtin_add_overflow(total, extra, &total) ||
-        total > physical_memory_bytes())
-        throw MemoryError("cannot allocate " + what + ": it needs more memory than the machine has");
+        (total >= unchecked_request_bytes && total > available_memory_bytes()))
+        throw MemoryError("cannot allocate " + what + ": it needs more memory than is available to the process");
     return total;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "errors.hpp"
+#include "interrupt.hpp"
 #include "memory.hpp"
 #include "parallel/thread_pool.hpp"
 
@@ -80,12 +81,14 @@ QuboRuns simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8
 
     SplitMix64 stream{seed};
     std::uint8_t* out = result.assignments.data();
+    InterruptPoints points;
     for (std::uint64_t run = 0; run < n_runs; ++run) {
         for (std::size_t v = 0; v < n; ++v) {
             const std::uint8_t b = base_bits[v];
             const bool flip = noise_level > stream.uniform();
             *out++ = flip ? static_cast<std::uint8_t>(1 - b) : b;
         }
+        points.add(n + 1);
     }
     if (n_runs == 0) return result;
 
@@ -112,7 +115,9 @@ QuboRuns simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8
     if (n_runs * std::max<std::size_t>(terms.size(), 1) < (1u << 14)) {
         for (std::size_t block = 0; block < n_blocks; ++block) evaluate(block);
     } else {
-        parallel::parallel_for(n_blocks, evaluate);
+        const std::uint64_t operations_per_block = runs_per_block * (terms.size() + n + 1);
+        parallel::parallel_for(n_blocks, evaluate,
+                               std::max<std::uint64_t>(1, interrupt::operations_per_poll / operations_per_block));
     }
     return result;
 }

@@ -256,7 +256,7 @@ def test_encoding_too_large_for_memory_is_a_memory_error():
     graph = sim.LogicalGraph([sim.Variable("x", "binary")] * 200_000, [])
     with pytest.raises(MemoryError) as raised:
         analog.PhotonicCompiler().build_arrazola_bromley_encoding(graph)
-    assert str(raised.value) == "cannot allocate adjacency matrix: 200000 x 200000 entries exceed the physical memory"
+    assert str(raised.value) == "cannot allocate adjacency matrix: 200000 x 200000 entries exceed the available memory"
 
 
 @pytest.mark.parametrize(

@@ -41,6 +41,63 @@ def test_binding_errors(call, expected):
     assert raised(call) == expected
 
 
+def keyword_entries():
+    """(callable, name in messages) for every entry that binds keywords: module
+    functions, constructors and the methods that take parameters."""
+    sim, analog = vesko_core.sim, vesko_core.analog
+    for module in (vesko_core, sim, analog, vesko_core.ecc, vesko_core.cutting):
+        for name in module.__all__:
+            obj = getattr(module, name)
+            if isinstance(obj, type):
+                if obj.__text_signature__ is not None:
+                    yield obj, f"{name}.__new__()"
+            elif callable(obj):
+                yield obj, f"{name}()"
+    methods = [
+        (vesko_core.StackelbergSolver(0.9, 10, 0.1), "solve"),
+        (sim.IsingSimulator(), "solve_exact"),
+        (analog.NeutralAtomCompiler(), "map_to_spatial_geometry"),
+        (analog.NeutralAtomCompiler(), "generate_rydberg_controls"),
+        (analog.PhotonicCompiler(), "build_arrazola_bromley_encoding"),
+    ]
+    for instance, method in methods:
+        yield getattr(instance, method), f"{type(instance).__name__}.{method}()"
+
+
+KEYWORD_ENTRIES = list(keyword_entries())
+
+
+@pytest.mark.parametrize(("entry", "name"), KEYWORD_ENTRIES, ids=[name for _, name in KEYWORD_ENTRIES])
+@pytest.mark.parametrize("keyword", ["\ud800", "x\udcff", "a\0b", "qub\xf6", "\U0001f600"])
+def test_unknown_keywords_that_utf8_cannot_encode_are_named_as_given(entry, name, keyword):
+    # As a Python function does: a TypeError naming the keyword itself, never a
+    # UnicodeEncodeError from trying to encode it.
+    with pytest.raises(TypeError) as caught:
+        entry(**{keyword: 1})
+    assert type(caught.value) is TypeError
+    assert str(caught.value) == f"{name} got an unexpected keyword argument '{keyword}'"
+
+
+@pytest.mark.parametrize(
+    ("keywords", "expected"),
+    [
+        ({"qubo": [], "\ud800": 1}, "qubo_energy_spectrum() got multiple values for argument 'qubo'"),
+        ({"\ud800": 1, "qubo": []}, "qubo_energy_spectrum() got an unexpected keyword argument '\ud800'"),
+        ({"qubo\0": [], "n_vars": 2}, "qubo_energy_spectrum() got an unexpected keyword argument 'qubo\x00'"),
+    ],
+)
+def test_the_first_offending_keyword_decides_whatever_its_text(keywords, expected):
+    assert raised(lambda: spectrum([], **keywords)) == (TypeError, expected)
+
+
+def test_a_conversion_message_that_utf8_cannot_encode_is_kept_in_the_rewrap():
+    class Surrogate:
+        def __index__(self):
+            raise TypeError("bad \ud800 index")
+
+    assert raised(lambda: spectrum([], Surrogate())) == (TypeError, "argument 'n_vars': bad \ud800 index")
+
+
 def test_keywords_and_positions_bind_alike():
     assert spectrum(qubo=[((0, 0), -1.0)], n_vars=1) == spectrum([((0, 0), -1.0)], 1)
     assert repr(Coefficient(coefficient=0.5, sample_index=2)) == "SampleCoefficient(sample_index=2, coefficient=0.5)"

@@ -3,6 +3,7 @@
 import math
 import random
 
+import numpy as np
 import pytest
 
 import reference_ising as ref
@@ -53,6 +54,23 @@ def test_several_chunks_of_configurations_match_reference(seed):
     dj = [((rng.randrange(n), rng.randrange(n)), random_weight(rng, special)) for _ in range(14)]
     dj.append(((12, 11), 7.5))  # a coupling that only the highest spins carry
     assert float_bits(norm(dh, dj, n)) == float_bits(ref.exact_ising_norm(dh, dj, n))
+
+
+def test_long_entry_lists_match_the_vectorised_sum():
+    # Long entry lists are enumerated in smaller chunks of configurations (so
+    # that a chunk is short enough to poll for interrupts after it).
+    rng = random.Random(11)
+    n = 12
+    dh = [(rng.randrange(n), rng.uniform(-1, 1)) for _ in range(300)]
+    dj = [((rng.randrange(n), rng.randrange(n)), rng.uniform(-1, 1)) for _ in range(1500)]
+    configurations = np.arange(1 << n)
+    spins = [np.where((configurations >> k) & 1, 1.0, -1.0) for k in range(n)]
+    energies = np.zeros(1 << n)
+    for k, h in dh:
+        energies = energies + spins[k] * h
+    for (i, j), w in dj:
+        energies = energies + (w * spins[i]) * spins[j]
+    assert float_bits(norm(dh, dj, n)) == float_bits(float(np.abs(energies).max()))
 
 
 def test_order_of_the_sum_is_the_list_order():

@@ -3,6 +3,7 @@
 import math
 import random
 
+import numpy as np
 import pytest
 
 import reference_ising as ref
@@ -170,6 +171,21 @@ def test_solve_exact_matches_reference(rng, n):
         if rng.random() < 0.3:
             interactions = [(i, j, float(rng.randrange(-2, 3))) for i, j, _ in interactions]
         assert solve(names, interactions) == ref.solve_exact(names, interactions)
+
+
+def test_long_interaction_lists_match_the_vectorised_sum():
+    # Long interaction lists are enumerated in smaller chunks of configurations
+    # (so that a chunk is short enough to poll for interrupts after it).
+    rng = random.Random(12)
+    names = [f"v{k}" for k in range(12)]
+    interactions = [(rng.choice(names), rng.choice(names), float(rng.randrange(-3, 4))) for _ in range(1500)]
+    configurations = np.arange(1 << 12)
+    spins = {name: np.where((configurations >> k) & 1, 1.0, -1.0) for k, name in enumerate(names)}
+    energies = np.zeros(1 << 12)
+    for i, j, weight in interactions:
+        energies = energies + (spins[i] * weight if i == j else spins[j] * (spins[i] * weight))
+    best = int(np.argmin(energies))  # the first minimum, as the strict comparison keeps
+    assert solve(names, interactions) == [1 if (best >> k) & 1 else -1 for k in range(12)]
 
 
 def test_tie_beyond_the_first_chunk_keeps_the_lowest_configuration():

@@ -74,10 +74,12 @@ def test_matches_reference_on_random_qubos(kind, n_vars):
         assert exact(spectrum(terms, n_vars)) == exact(reference_spectrum(terms, n_vars))
 
 
-@pytest.mark.parametrize("n_vars", [16, 20])
-def test_full_size_matches_vectorised_reference(n_vars):
+# Long term lists are enumerated in smaller chunks of assignments (so that a
+# chunk is short enough to poll for interrupts after it).
+@pytest.mark.parametrize("n_vars, n_terms", [(16, 40), (20, 40), (14, 1200)])
+def test_full_size_matches_vectorised_reference(n_vars, n_terms):
     rng = random.Random(n_vars)
-    terms = random_terms(rng, n_vars, 40, WEIGHT_KINDS["uniform"])
+    terms = random_terms(rng, n_vars, n_terms, WEIGHT_KINDS["uniform"])
     bits, best, levels = spectrum(terms, n_vars)
     energies = qubo_energies_vectorised(terms, n_vars)
     best_counter = int(np.argmin(energies))  # the first minimum, as the strict comparison keeps

@@ -3,9 +3,10 @@
 import math
 import random
 
+import numpy as np
 import pytest
 import vesko_core
-from reference_statevector import ReferenceFault
+from reference_statevector import ReferenceFault, single_qubit_matrix
 from reference_statevector import run_statevector as reference_run
 from vesko.exceptions import SizeViolation
 
@@ -79,6 +80,52 @@ def test_every_gate_on_every_qubit_position():
     for gate in gates:
         circuit = prefix + [gate]
         assert exact(vesko_core.run_statevector(circuit, n)) == exact(reference_run(circuit, n)), gate
+
+
+def numpy_statevector(instructions, n_qubits):
+    """The reference's formulas, each applied to all its pairs at once with numpy:
+    every operation is the same IEEE one in the same order, so the bits agree."""
+    size = 1 << n_qubits
+    re, im = np.zeros(size), np.zeros(size)
+    re[0] = 1.0
+    index = np.arange(size)
+    for name, qubits, params in instructions:
+        if len(qubits) == 1:
+            m00, m01, m10, m11 = single_qubit_matrix(name, params)
+            half = 1 << qubits[0]
+            r, i = re.reshape(-1, 2, half), im.reshape(-1, 2, half)
+            a0r, a0i, a1r, a1i = r[:, 0].copy(), i[:, 0].copy(), r[:, 1].copy(), i[:, 1].copy()
+            for row, (mx, ma) in enumerate([(m01, m00), (m11, m10)]):
+                r[:, row] = (mx[0] * a1r - mx[1] * a1i) + (ma[0] * a0r - ma[1] * a0i)
+                i[:, row] = (mx[0] * a1i + mx[1] * a1r) + (ma[0] * a0i + ma[1] * a0r)
+            continue
+        q0, q1 = qubits[0], qubits[1]
+        bit0, bit1 = (index >> q0) & 1 == 1, (index >> q1) & 1 == 1
+        if name == "cz":
+            j = index[bit0 & bit1]
+            re[j], im[j] = -re[j], -im[j]
+            continue
+        j = index[bit0 & ~bit1]
+        k = j + (1 << q1) if name == "cx" else j - (1 << q0) + (1 << q1)
+        for part in (re, im):
+            part[j], part[k] = part[k].copy(), part[j].copy()
+    return list(zip(re.tolist(), im.tolist()))
+
+
+def test_states_larger_than_a_slice_match_the_formulas_bit_for_bit():
+    # Gates reach a large state a slice of 2^16 amplitudes at a time: every gate
+    # on the lowest qubits and on those at or above the slice length, and every
+    # pairing of them, from a state where all amplitudes differ.
+    rng = random.Random(18)
+    small = random_circuit(rng, 6, 60)
+    assert exact(numpy_statevector(small, 6)) == exact(reference_run(small, 6))
+    n = 18
+    positions = [0, 1, 15, 16, 17]
+    gates = [(name, [q], [random_angle(rng) for _ in range(3)]) for name in SINGLE for q in positions]
+    gates += [(name, [a, b], []) for name in TWO for a in positions for b in positions]
+    rng.shuffle(gates)
+    circuit = random_circuit(rng, n, 20) + gates
+    assert exact(vesko_core.run_statevector(circuit, n)) == exact(numpy_statevector(circuit, n))
 
 
 @pytest.mark.parametrize("angle", [math.nan, math.inf, -math.inf, -0.0, 1e300])

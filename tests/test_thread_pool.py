@@ -20,7 +20,8 @@ def pool_check(tmp_path_factory):
     subprocess.run(
         [COMPILER, "-std=c++20", "-O2", "-pthread", f"-I{ROOT / 'src'}",
          str(ROOT / "tests/native/thread_pool_check.cpp"),
-         str(ROOT / "src/parallel/thread_pool.cpp"), "-o", str(binary)],
+         str(ROOT / "src/parallel/thread_pool.cpp"), str(ROOT / "src/interrupt.cpp"),
+         str(ROOT / "src/thread_storage.cpp"), "-o", str(binary)],
         check=True,
     )
     return binary
@@ -28,7 +29,8 @@ def pool_check(tmp_path_factory):
 
 @pytest.mark.parametrize("cpus", [None, {0}], ids=["all-cpus", "one-cpu"])
 def test_pool_contract(pool_check, cpus):
-    # Index order, the first failure rethrown, abandoned work, nested steps, fork.
+    # Index order, the first failure rethrown, abandoned work, nested steps, fork,
+    # a caller's interrupt check stopping a step.
     preexec = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
     done = subprocess.run([str(pool_check)], capture_output=True, text=True, timeout=120,
                           preexec_fn=preexec)

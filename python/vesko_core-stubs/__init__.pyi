@@ -358,8 +358,8 @@ def run_statevector(
         SizeViolation: if n_qubits > 24 (before any gate is looked at).
         ValueError: for an unsupported gate name, or a qubit index at or above
             n_qubits. Every gate is checked, in order, before the state is built.
-        MemoryError: if the state and its result list would not fit in the machine's
-            memory.
+        MemoryError: if the state and its result list would not fit in the memory
+            available to the process.
     An empty qubit list, or a rotation or u gate missing an angle, is an internal fault
     ("index out of bounds"), as in the reference implementation.
 
@@ -482,7 +482,8 @@ def build_ecc_lookup_table(
     Raises:
         SizeViolation: if n_data > 26 or there are more than 32 stabilizers.
         ValueError: if a stabilizer names a qubit >= n_data.
-        MemoryError: if the result list would not fit in the machine's memory.
+        MemoryError: if the result list would not fit in the memory available to the
+            process.
 
     Example:
         >>> import vesko_core

@@ -24,7 +24,7 @@ struct PhotonicCompiler {
 };
 
 // MemoryError unless an n x n encoding (native matrix and its Python result,
-// about 40 bytes an entry) fits in the machine's physical memory: with memory
+// about 40 bytes an entry) fits in the memory available to the process: with memory
 // overcommitted, a matrix that cannot fit would otherwise be killed mid-fill.
 void check_encoding_fits(std::size_t n_modes);
 

@@ -18,19 +18,14 @@ void throw_error_already_set() {
 
 namespace {
 
-std::string exception_text(PyObject* exception) {
-    if (!exception) return "<no error>";
+// str(exception) as a new str, kept as code points so that text UTF-8 cannot
+// encode (lone surrogates) reaches the new message unchanged.
+PyObject* exception_text(PyObject* exception) {
+    if (!exception) return PyUnicode_FromString("<no error>");
     PyObject* text = PyObject_Str(exception);
-    if (!text) {
-        PyErr_Clear();
-        return "<unprintable error>";
-    }
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(text, &size);
-    std::string result = data ? std::string(data, static_cast<std::size_t>(size)) : "<unprintable error>";
-    if (!data) PyErr_Clear();
-    Py_DECREF(text);
-    return result;
+    if (text) return text;
+    PyErr_Clear();
+    return PyUnicode_FromString("<unprintable error>");
 }
 
 // Fetches the pending exception, normalised.
@@ -54,9 +49,12 @@ struct FetchedError {
     }
 };
 
-// Raises `type(message)` with `cause` (borrowed, may be null) as __cause__.
-void raise_with_cause(PyObject* type, const std::string& message, PyObject* cause) {
-    PyErr_SetString(type, message.c_str());
+// Raises `type(message)` (message a str, stolen; null when making it failed)
+// with `cause` (borrowed, may be null) as __cause__.
+void raise_with_cause(PyObject* type, PyObject* message, PyObject* cause) {
+    if (!message) return;
+    PyErr_SetObject(type, message);
+    Py_DECREF(message);
     if (!cause) return;
     FetchedError raised;
     Py_INCREF(cause);
@@ -116,10 +114,13 @@ void raise_size_violation(const char* message) {
         }
         if (!candidate) {
             FetchedError failure;
+            PyObject* text = exception_text(failure.value);
             raise_with_cause(PyExc_ImportError,
-                             "failed to import exception vesko.exceptions.SizeViolation: " +
-                                 exception_text(failure.value),
+                             text ? PyUnicode_FromFormat("failed to import exception vesko.exceptions.SizeViolation: %U",
+                                                         text)
+                                  : nullptr,
                              failure.value);
+            Py_XDECREF(text);
             return;
         }
         size_violation = candidate;
@@ -136,13 +137,24 @@ void raise_size_violation(const char* message) {
     Py_DECREF(text);
 }
 
+bool python_signal_raised(void*) { return PyErr_CheckSignals() != 0; }
+
 }  // namespace
 
-void translate_current_exception() noexcept {
+InterruptCheck python_signal_check() { return InterruptCheck{&python_signal_raised, nullptr}; }
+
+namespace {
+
+// Sets the Python exception for the exception being handled; may itself throw
+// (std::bad_alloc while building a message).
+void translate_handled_exception() {
     try {
         throw;
     } catch (const ErrorAlreadySet&) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "error return without exception set");
+    } catch (const vesko::Interrupted&) {
+        // The signal handler's exception (KeyboardInterrupt for Ctrl-C) is set.
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "call interrupted without an exception set");
     } catch (const vesko::ValueError& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
     } catch (const vesko::SizeViolation& e) {
@@ -164,6 +176,17 @@ void translate_current_exception() noexcept {
     }
 }
 
+}  // namespace
+
+void translate_current_exception() noexcept {
+    try {
+        translate_handled_exception();
+    } catch (...) {
+        // Only memory can fail while a message is built.
+        PyErr_NoMemory();
+    }
+}
+
 void throw_type_mismatch(PyObject* object, const char* target) {
     PyObject* qualname = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__");
     if (!qualname) throw_error_already_set();
@@ -180,7 +203,13 @@ void prefix_type_error(const char* name) {
         return;
     }
     PyObject* cause = failure.value ? PyException_GetCause(failure.value) : nullptr;
-    PyErr_Format(PyExc_TypeError, "argument '%s': %s", name, exception_text(failure.value).c_str());
+    PyObject* text = exception_text(failure.value);
+    if (!text) {
+        Py_XDECREF(cause);
+        return;
+    }
+    PyErr_Format(PyExc_TypeError, "argument '%s': %U", name, text);
+    Py_DECREF(text);
     if (cause) {
         FetchedError raised;
         PyException_SetCause(raised.value, cause);  // steals
@@ -325,8 +354,11 @@ PyObject* new_atomic_pair(PyObject* first, PyObject* second) {
 }
 
 PyObject* complex_pairs_to_list(const double* parts, std::size_t count) {
+    CollectorPause pause;
     Ref list = Ref::steal(new_list(count));
+    InterruptPoints points(result_objects_per_poll);
     for (std::size_t k = 0; k < count; ++k) {
+        points.add(4);
         PyObject* real = PyFloat_FromDouble(parts[2 * k]);
         if (!real) throw ErrorAlreadySet{};
         PyObject* imag = PyFloat_FromDouble(parts[2 * k + 1]);
@@ -473,14 +505,18 @@ void bind_arguments(const Signature& signature, PyObject* args, PyObject* kwargs
         PyObject* key = nullptr;
         PyObject* value = nullptr;
         while (PyDict_Next(kwargs, &position, &key, &value)) {
-            Py_ssize_t size = 0;
-            const char* data = PyUnicode_AsUTF8AndSize(key, &size);
-            if (!data) throw ErrorAlreadySet{};
-            std::string_view keyword(data, static_cast<std::size_t>(size));
-            auto found = std::find(signature.names.begin(), signature.names.end(), keyword);
-            if (found == signature.names.end())
-                throw_binding_error(signature.callable + " got an unexpected keyword argument '" +
-                                    std::string(keyword) + "'");
+            if (!PyUnicode_Check(key)) throw_binding_error(signature.callable + " keywords must be strings");
+            // Compared as code points and named in the message as the object
+            // itself, so a keyword that UTF-8 cannot encode (a lone surrogate) is
+            // refused like any other unknown keyword. Parameter names are ASCII.
+            auto found = std::find_if(signature.names.begin(), signature.names.end(), [&](const std::string& name) {
+                return PyUnicode_CompareWithASCIIString(key, name.c_str()) == 0;
+            });
+            if (found == signature.names.end()) {
+                PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%U'",
+                             signature.callable.c_str(), key);
+                throw ErrorAlreadySet{};
+            }
             std::size_t index = static_cast<std::size_t>(found - signature.names.begin());
             if (bound[index])
                 throw_binding_error(signature.callable + " got multiple values for argument '" + *found + "'");
@@ -572,7 +608,8 @@ PyTypeObject* create_class(ClassDescription& description) {
     PyObject* type = PyType_FromSpec(&type_spec);
     if (!type) {
         FetchedError failure;
-        raise_with_cause(PyExc_RuntimeError, "An error occurred while initializing class " + kept->name,
+        raise_with_cause(PyExc_RuntimeError,
+                         PyUnicode_FromFormat("An error occurred while initializing class %s", kept->name.c_str()),
                          failure.value);
         return nullptr;
     }

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "../errors.hpp"
+#include "../interrupt.hpp"
 #include "../qubo.hpp"
+#include "../thread_storage.hpp"
 #include "python.hpp"
 
 namespace vesko::py {
@@ -31,11 +33,19 @@ struct ErrorAlreadySet {};
 // Sets the Python exception for the exception being handled (call inside catch).
 void translate_current_exception() noexcept;
 
+// The interrupt check of every entry: runs the interpreter's signal handlers
+// (the interpreter runs them on the main thread only and does nothing on other
+// threads) and asks the kernel to stop when a handler raised, its exception set.
+InterruptCheck python_signal_check();
+
 // Runs `body` (returning an owned PyObject*), turning any C++ exception into the
-// matching Python exception. Every entry the interpreter calls goes through here.
+// matching Python exception. Every entry the interpreter calls goes through here,
+// and makes the thread's exception state ready before anything can exhaust memory.
 template <class Body>
 PyObject* guarded(Body&& body) noexcept {
+    prepare_thread_storage();
     try {
+        interrupt::Installed signals(python_signal_check());
         return body();
     } catch (...) {
         translate_current_exception();
@@ -73,6 +83,23 @@ public:
 private:
     explicit Ref(PyObject* object) : object_(object) {}
     PyObject* object_ = nullptr;
+};
+
+// Keeps the cyclic collector from running while a result is built. A result of
+// millions of lists or dicts would otherwise set off a collection every few
+// hundred containers, each traversing the growing result again. The caller's
+// state is restored on every path; no Python code runs while it is held.
+class CollectorPause {
+public:
+    CollectorPause() : was_enabled_(PyGC_Disable()) {}
+    ~CollectorPause() {
+        if (was_enabled_) PyGC_Enable();
+    }
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+
+private:
+    int was_enabled_;
 };
 
 // "'<type qualname>' object cannot be converted to '<target>'" as TypeError.
@@ -132,6 +159,10 @@ struct Converter<Ref> {
     static PyObject* to_py(Ref&& value) { return value.release(); }
 };
 
+// Building a large result polls for interrupts once per this many new objects
+// (a few milliseconds of allocation), like the kernels do.
+constexpr std::uint64_t result_objects_per_poll = std::uint64_t{1} << 15;
+
 // Sequence reading: refuses str and non-sequences, then iterates the object,
 // using its reported length only as a bounded capacity hint.
 class SequenceReader {
@@ -169,7 +200,11 @@ void tuple_set(PyObject* tuple, std::size_t index, PyObject* item);  // steals i
 template <class T>
 PyObject* Converter<std::vector<T>>::to_py(const std::vector<T>& values) {
     Ref list = Ref::steal(new_list(values.size()));
-    for (std::size_t k = 0; k < values.size(); ++k) list_set(list.get(), k, Converter<T>::to_py(values[k]));
+    InterruptPoints points(result_objects_per_poll);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        list_set(list.get(), k, Converter<T>::to_py(values[k]));
+        points.add(1);
+    }
     return list.release();
 }
 
@@ -331,13 +366,17 @@ std::tuple<std::decay_t<Args>...> convert_arguments(const Signature& signature, 
         convert_argument<std::decay_t<Args>>(bound[I], signature.names[I])...};
 }
 
+// Runs the kernel, then builds its result with the collector paused (a result
+// the binding builds itself, returned as a Ref, pauses it there).
 template <class R, class Call>
 PyObject* call_and_convert(Call&& call) {
     if constexpr (std::is_void_v<R>) {
         call();
         Py_RETURN_NONE;
     } else {
-        return to_python(call());
+        decltype(auto) value = call();
+        CollectorPause pause;
+        return to_python(std::forward<decltype(value)>(value));
     }
 }
 
@@ -571,6 +610,7 @@ template <class T, auto Getter>
 PyObject* get_attribute(PyObject* self, void*) noexcept {
     return guarded([&]() -> PyObject* {
         SharedBorrow borrow(self);
+        CollectorPause pause;  // a getter only builds the new object
         return to_python(std::invoke(Getter, std::as_const(instance_value<T>(self))));
     });
 }

@@ -2,11 +2,13 @@
 // front, evaluate one term per coefficient in parallel, sum the terms in order.
 #include "reconstruct.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
 
 #include "../errors.hpp"
+#include "../interrupt.hpp"
 #include "../parallel/thread_pool.hpp"
 #include "../text/text_forms.hpp"
 
@@ -44,9 +46,11 @@ double reconstruct_expectation(std::span<const SubcircuitSampleCounts* const> co
     if (subcircuit_labels.empty()) throw ValueError("subcircuit_labels must not be empty");
 
     // Every record takes part in the duplicate check, used or not.
+    InterruptPoints points;
     RecordIndex index;
     index.reserve(counts.size());
     for (const SubcircuitSampleCounts* record : counts) {
+        points.add(32);
         auto [position, inserted] =
             index.try_emplace(RecordKey{record->sample_index, record->subcircuit_label}, record);
         if (!inserted)
@@ -58,10 +62,12 @@ double reconstruct_expectation(std::span<const SubcircuitSampleCounts* const> co
     // on shots == 0. The records are looked up again there rather than kept in a
     // coefficients x labels table, whose size the caller's two lists could blow up.
     const std::size_t n_labels = subcircuit_labels.size();
-    for (const SampleCoefficient& coefficient : coefficients)
+    for (const SampleCoefficient& coefficient : coefficients) {
         for (const std::string& label : subcircuit_labels)
             if (index.find(RecordKey{coefficient.sample_index, label}) == index.end())
                 throw ValueError("missing SubcircuitSampleCounts " + sample_and_label(coefficient.sample_index, label));
+        points.add(32 * n_labels);
+    }
 
     auto evaluate = [&](std::size_t c) -> Term {
         double product = 1.0;
@@ -77,7 +83,10 @@ double reconstruct_expectation(std::span<const SubcircuitSampleCounts* const> co
     // Each task writes only its own slot; a shots == 0 failure is recorded in the
     // slot rather than thrown, so the one reported is the first in coefficient order.
     std::vector<Term> terms(coefficients.size());
-    parallel::parallel_for(coefficients.size(), [&](std::size_t c) { terms[c] = evaluate(c); });
+    // A lookup costs a few dozen simple operations (hashing the label, comparing it).
+    parallel::parallel_for(
+        coefficients.size(), [&](std::size_t c) { terms[c] = evaluate(c); },
+        std::max<std::uint64_t>(1, interrupt::operations_per_poll / (32 * n_labels)));
 
     double expectation = -0.0;
     for (const Term& term : terms) {

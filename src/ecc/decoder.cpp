@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../errors.hpp"
+#include "../interrupt.hpp"
 
 namespace vesko {
 namespace {
@@ -127,6 +128,7 @@ DecoderTable build_decoder_table(std::uint64_t n_data, const std::vector<std::ve
     std::array<std::uint32_t, batch_size> batch_counters;
     std::array<std::uint32_t, batch_size> batch_slots;
     std::size_t filled = 0;
+    InterruptPoints points;
     for (unsigned weight = 0; weight <= n && filled < n_slots; ++weight) {
         std::uint64_t counter = (std::uint64_t{1} << weight) - 1;
         bool more = true;
@@ -150,6 +152,7 @@ DecoderTable build_decoder_table(std::uint64_t n_data, const std::vector<std::ve
                 stored = reverse_bits(batch_counters[k], n);
                 if (++filled == n_slots) break;
             }
+            points.add(4 * in_batch);
         }
     }
     if (filled != n_slots) throw InternalFault("decoder table left a realizable syndrome without a correction");
@@ -159,11 +162,13 @@ DecoderTable build_decoder_table(std::uint64_t n_data, const std::vector<std::ve
 std::vector<LookupEntry> lookup_table_entries(const DecoderTable& table) {
     std::vector<LookupEntry> entries;
     entries.reserve(table.corrections.size());
+    InterruptPoints points;
     for (std::uint32_t correction : table.corrections) {
         std::uint32_t syndrome = 0;
         for (std::size_t k = 0; k < table.stabilizer_masks.size(); ++k)
             syndrome |= static_cast<std::uint32_t>(__builtin_parityll(table.stabilizer_masks[k] & correction)) << k;
         entries.push_back({syndrome, correction});
+        points.add(table.stabilizer_masks.size() + 1);
     }
     return entries;
 }
@@ -214,7 +219,9 @@ double logical_failure_probability(std::uint64_t n_data, const std::vector<std::
     const std::uint32_t* low_syn = low_syndrome.data();
     const std::uint8_t* keys = low_key.data();
     double total = 0.0;
+    InterruptPoints points;
     for (std::uint64_t high = 0; high < (std::uint64_t{1} << high_bits); ++high) {
+        points.add(n_low);
         const unsigned high_weight = bit_count(high);
         const unsigned high_parity = bit_count(high & (logical_mask >> low_bits)) & 1u;
         for (unsigned low_weight = 0; low_weight <= low_bits; ++low_weight) {

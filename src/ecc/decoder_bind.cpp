@@ -15,12 +15,15 @@ py::Ref bind_build_ecc_lookup_table(std::uint64_t n_data, StabilizerList z_stabi
     const std::size_t n_stabilizers = table.stabilizer_masks.size();
     // Up to 2^26 rows, each a list slot, a 2-tuple and two lists of n_stabilizers and
     // n_data slots (the bits are the shared ints 0 and 1): refuse a result larger
-    // than the machine before making millions of objects.
+    // than the process can hold before making millions of objects.
     require_memory(table.corrections.size(), 8 + 56 + 2 * 56 + 8 * (n_stabilizers + n_data), 0,
                    "the lookup table");
     const std::vector<LookupEntry> entries = lookup_table_entries(table);
+    py::CollectorPause pause;
     py::Ref result = py::Ref::steal(py::new_list(entries.size()));
+    InterruptPoints points(py::result_objects_per_poll);
     for (std::size_t row = 0; row < entries.size(); ++row) {
+        points.add(3 + n_stabilizers + n_data);
         py::Ref syndrome_bits = py::Ref::steal(py::new_list(n_stabilizers));
         for (std::size_t k = 0; k < n_stabilizers; ++k)
             py::list_set(syndrome_bits.get(), k, py::Converter<py::Bit>::to_py((entries[row].syndrome >> k) & 1u));
@@ -64,7 +67,8 @@ VESKO_FUNCTION(build_ecc_lookup_table, &vesko::bind_build_ecc_lookup_table,
                "Raises:\n"
                "    SizeViolation: if n_data > 26 or there are more than 32 stabilizers.\n"
                "    ValueError: if a stabilizer names a qubit >= n_data.\n"
-               "    MemoryError: if the result list would not fit in the machine's memory.\n"
+               "    MemoryError: if the result list would not fit in the memory available to the\n"
+               "        process.\n"
                "\n"
                "Example:\n"
                "    >>> import vesko_core\n"

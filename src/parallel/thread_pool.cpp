@@ -3,6 +3,8 @@
 // them), stopped before fork() and made again on the next use on either side.
 #include "thread_pool.hpp"
 
+#include "../interrupt.hpp"
+
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -10,12 +12,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "../thread_storage.hpp"
 
 namespace vesko::parallel {
 namespace {
@@ -28,22 +34,55 @@ struct Job {
     std::size_t n;
     std::size_t chunk;
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
+    std::atomic<bool> failed{false};  // the stop flag: set by the first failure
     std::mutex error_mutex;
     std::exception_ptr error;
+    // Set in a child forked by a signal handler during the step: the workers
+    // did not come along, so the step can neither finish nor wait for them.
+    std::atomic<bool> workers_lost{false};
+    // The caller's own check (its interpreter's signals); workers have none.
+    InterruptCheck caller_check;
 
-    // Takes chunks until none is left or a chunk has failed.
-    void work() {
+    // A poll inside the step stops once the step has failed, and on the caller
+    // also when its own check asks to. Workers only ever read the flag.
+    static bool worker_stop_requested(void* context) {
+        return static_cast<const Job*>(context)->failed.load(std::memory_order_relaxed);
+    }
+    static bool caller_stop_requested(void* context) {
+        const Job& job = *static_cast<const Job*>(context);
+        return job.failed.load(std::memory_order_relaxed) || job.caller_check.requested();
+    }
+
+    void record_failure() {
+        std::lock_guard lock(error_mutex);
+        if (!error) error = std::current_exception();
+        failed.store(true, std::memory_order_relaxed);
+    }
+
+    // Takes chunks until none is left or a chunk has failed. On the caller it
+    // also polls between chunks.
+    void work(bool on_caller) {
+        interrupt::Installed check({on_caller ? &Job::caller_stop_requested : &Job::worker_stop_requested, this});
         while (!failed.load(std::memory_order_relaxed)) {
-            const std::size_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
-            if (begin >= n) return;
             try {
+                if (on_caller) interrupt::poll();
+                const std::size_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
+                if (begin >= n) return;
                 fn(context, begin, std::min(n, begin + chunk));
             } catch (...) {
-                std::lock_guard lock(error_mutex);
-                if (!error) error = std::current_exception();
-                failed.store(true, std::memory_order_relaxed);
+                record_failure();
             }
+        }
+    }
+
+    // The caller's poll while it waits for the workers: its check asking to
+    // stop fails the step, and the workers stop at their next poll.
+    void poll_while_waiting() {
+        if (failed.load(std::memory_order_relaxed)) return;
+        try {
+            if (caller_check.requested()) throw Interrupted{};
+        } catch (...) {
+            record_failure();
         }
     }
 };
@@ -100,14 +139,23 @@ public:
             ++generation_;
         }
         wake_.notify_all();
-        job.work();
+        job.work(true);
+        if (job.workers_lost) return;
         std::unique_lock lock(mutex_);
         job_ = nullptr;  // late workers no longer join
-        left_.wait(lock, [this] { return joined_ == 0; });
+        // The caller keeps polling while the workers finish their chunks.
+        while (!left_.wait_for(lock, std::chrono::milliseconds(2), [this] { return joined_ == 0; })) {
+            lock.unlock();
+            job.poll_while_waiting();
+            if (job.workers_lost) return;
+            lock.lock();
+        }
     }
 
 private:
     void serve() {
+        // A task's std::bad_alloc must reach the caller, not end the process.
+        prepare_thread_storage();
         inside_step = true;
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
@@ -118,7 +166,7 @@ private:
             Job* job = job_;
             ++joined_;
             lock.unlock();
-            job->work();
+            job->work(false);
             lock.lock();
             if (--joined_ == 0) left_.notify_one();
         }
@@ -146,22 +194,42 @@ private:
 };
 
 // Guards the pool pointer and admits one parallel step at a time. fork() takes
-// it too, so no step is running and no worker is alive when the process forks.
+// it too, so no step is running and no worker is alive when the process forks,
+// except when a step's caller forks from a signal handler run by one of its
+// polls: it holds the lock already, and its step goes on in the parent.
 std::mutex pool_mutex;
 Pool* pool = nullptr;
+Job* running_job = nullptr;  // the step holding pool_mutex, if any
 
 void stop_pool_before_fork() {
+    if (inside_step) return;
     pool_mutex.lock();
     delete pool;
     pool = nullptr;
 }
 
-void release_after_fork() { pool_mutex.unlock(); }
+void release_in_parent() {
+    if (!inside_step) pool_mutex.unlock();
+}
+
+// A child forked mid-step has only the forking thread: the step is failed and
+// its pool, whose workers stayed in the parent, is left behind unused.
+void release_in_child() {
+    if (!inside_step) {
+        pool_mutex.unlock();
+        return;
+    }
+    if (running_job) {
+        running_job->workers_lost = true;
+        running_job->failed = true;
+        pool = nullptr;
+    }
+}
 
 Pool& current_pool() {
     static std::once_flag fork_handlers;
     std::call_once(fork_handlers,
-                   [] { pthread_atfork(&stop_pool_before_fork, &release_after_fork, &release_after_fork); });
+                   [] { pthread_atfork(&stop_pool_before_fork, &release_in_parent, &release_in_child); });
     if (!pool) pool = new Pool(logical_processors());
     return *pool;
 }
@@ -184,9 +252,17 @@ void run_chunked(std::size_t n, RangeFunction fn, void* context) {
         StepScope() { inside_step = true; }
         ~StepScope() { inside_step = false; }
     };
-    std::lock_guard lock(pool_mutex);
-    Pool& workers = current_pool();
     StepScope scope;
+    // Steps are admitted one at a time. The pool can only be busy here when the
+    // caller of the running step is in a signal handler that let this thread
+    // run; waiting would hold the interpreter lock that caller needs, so this
+    // step runs on the calling thread alone (results never depend on that).
+    std::unique_lock lock(pool_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        fn(context, 0, n);
+        return;
+    }
+    Pool& workers = current_pool();
     if (workers.participants() == 1 || n == 1) {
         fn(context, 0, n);
         return;
@@ -198,7 +274,13 @@ void run_chunked(std::size_t n, RangeFunction fn, void* context) {
     job.context = context;
     job.n = n;
     job.chunk = std::max<std::size_t>(1, n / (workers.participants() * 8));
+    job.caller_check = interrupt::current();
+    running_job = &job;
+    struct RunningScope {
+        ~RunningScope() { running_job = nullptr; }
+    } running;
     workers.run(job);
+    if (job.workers_lost) throw std::runtime_error("a parallel step was cut short by fork() in a signal handler");
     if (job.error) std::rethrow_exception(job.error);
 }
 

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
+
+#include "../interrupt.hpp"
 
 namespace vesko::parallel {
 
@@ -21,15 +24,32 @@ std::size_t participant_count();
 // task(i) for every i in [0, n). Each task writes only its own result slot i,
 // so results are in index order and never depend on the number of workers.
 // The first failure is rethrown on the calling thread and the rest abandoned.
-// Called from inside a task, it runs serially on that worker.
+// Every `items_per_poll` tasks (0: never) each thread polls its interrupt
+// check (interrupt.hpp): the caller's own check on the calling thread, the
+// step's stop flag on a worker, so an interrupted step stops within a few
+// polls and the call unwinds. Called from inside a task, it runs serially on
+// that worker.
 template <class F>
-void parallel_for(std::size_t n, F&& task) {
+void parallel_for(std::size_t n, F&& task, std::uint64_t items_per_poll = 0) {
     using Task = std::remove_reference_t<F>;
-    RangeFunction run = [](void* context, std::size_t begin, std::size_t end) {
-        Task& body = *static_cast<Task*>(context);
-        for (std::size_t i = begin; i < end; ++i) body(i);
+    struct Context {
+        Task* task;
+        std::uint64_t items_per_poll;
+    } context{&task, items_per_poll};
+    RangeFunction run = [](void* opaque, std::size_t begin, std::size_t end) {
+        const Context& step = *static_cast<const Context*>(opaque);
+        Task& body = *step.task;
+        if (step.items_per_poll == 0) {
+            for (std::size_t i = begin; i < end; ++i) body(i);
+            return;
+        }
+        InterruptPoints points(step.items_per_poll);
+        for (std::size_t i = begin; i < end; ++i) {
+            body(i);
+            points.add(1);
+        }
     };
-    run_chunked(n, run, const_cast<void*>(static_cast<const void*>(&task)));
+    run_chunked(n, run, &context);
 }
 
 }  // namespace vesko::parallel

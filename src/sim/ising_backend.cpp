@@ -15,6 +15,7 @@
 #include <immintrin.h>
 
 #include "../errors.hpp"
+#include "../interrupt.hpp"
 #include "logical_graph.hpp"
 
 namespace vesko {
@@ -42,6 +43,16 @@ namespace {
 
 constexpr unsigned lane_bits = 5;
 constexpr std::uint64_t lanes = 1u << lane_bits;  // assignments per block
+
+// Energies are made a cache-sized chunk of configurations at a time; a long
+// term list makes the chunk smaller (down to two blocks), so that the calls
+// can poll for interrupts between chunks about every million term additions.
+constexpr std::uint64_t max_chunk = 4096;
+std::uint64_t chunk_for(std::size_t n_terms) {
+    std::uint64_t chunk = max_chunk;
+    while (chunk > 2 * lanes && chunk * n_terms > interrupt::operations_per_poll) chunk /= 2;
+    return chunk;
+}
 
 // Per term, the weight in the lanes whose low counter bits select both
 // variables (0.0 elsewhere) and the higher counter bits the term also needs.
@@ -270,8 +281,8 @@ struct FlippedSigns {
 template <class Visit>
 void enumerate_spin_energies(const std::vector<SpinTerm>& terms, std::uint64_t n, Visit&& visit) {
     const std::uint64_t count = std::uint64_t{1} << n;
-    constexpr std::uint64_t chunk = 4096;
-    double energies[chunk];
+    const std::uint64_t chunk = chunk_for(terms.size());
+    double energies[max_chunk];
     if (count < lanes) {
         for (std::uint64_t c = 0; c < count; ++c) {
             double energy = 0.0;
@@ -287,11 +298,13 @@ void enumerate_spin_energies(const std::vector<SpinTerm>& terms, std::uint64_t n
         for (std::uint64_t lane = 0; lane < lanes; ++lane)
             block_terms[t].low[lane] = flipped(terms[t].value, spin_flip(terms[t].mask & (lanes - 1), lane));
     }
+    InterruptPoints points;
     for (std::uint64_t first = 0; first < count; first += chunk) {
         const std::uint64_t size = std::min(chunk, count - first);
         evaluate_lane_blocks_dispatched<FlippedSigns>(block_terms.data(), block_terms.size(), first >> lane_bits,
                                                       size >> lane_bits, energies);
         visit(first, static_cast<const double*>(energies), size);
+        points.add(size * (terms.size() + 1));
     }
 }
 
@@ -327,8 +340,9 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
     }
 
     // Energies are made a cache-sized chunk at a time and reduced at once.
-    constexpr std::uint64_t chunk = 4096;
-    double energies[chunk];
+    const std::uint64_t chunk = chunk_for(terms.size());
+    double energies[max_chunk];
+    InterruptPoints points;
     double best = std::numeric_limits<double>::infinity();
     std::uint64_t best_counter = 0;
     std::unique_ptr<std::uint64_t[]> keys(new std::uint64_t[count]);  // the keys' bits
@@ -350,6 +364,7 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
             max_key = std::max(max_key, key);
             keys[first + k] = static_cast<std::uint64_t>(key);
         }
+        points.add(size * (terms.size() + 1));
     }
 
     QuboSpectrum result;

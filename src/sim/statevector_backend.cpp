@@ -4,12 +4,14 @@
 // amplitude is rounded exactly as the scalar formulas round it.
 #include "statevector_backend.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "../errors.hpp"
+#include "../interrupt.hpp"
 #include "../memory.hpp"
 
 namespace vesko {
@@ -177,18 +179,22 @@ template <class Lanes>
     std::memcpy(parts, &value, sizeof value);
 }
 
-// The pairs (j, j + half) of every block of 2*half amplitudes, `Lanes` holding
-// as many neighbouring amplitudes as fit (half must be a multiple of that).
+// The pairs (j, j + half) of every block of 2*half amplitudes whose j lies in
+// the slice [first, end), `Lanes` holding as many neighbouring amplitudes as fit
+// (half must be a multiple of that). `first` is a multiple of the slice length,
+// so a slice holds whole blocks, or lies within one half of a block.
 template <class Lanes>
-[[gnu::always_inline]] inline void apply_single_with(double* parts, std::size_t size, std::size_t half,
-                                                     const Matrix& matrix) {
+[[gnu::always_inline]] inline void apply_single_with(double* parts, std::size_t first, std::size_t end,
+                                                     std::size_t half, const Matrix& matrix) {
     constexpr std::size_t step = sizeof(Lanes) / sizeof(double);
+    if (first & half) return;  // a slice of upper halves: visited from the lower ones
     const auto m00 = entry_lanes<Lanes>(matrix.m00), m01 = entry_lanes<Lanes>(matrix.m01);
     const auto m10 = entry_lanes<Lanes>(matrix.m10), m11 = entry_lanes<Lanes>(matrix.m11);
-    for (std::size_t base = 0; base < size; base += 2 * half) {
+    const std::size_t run = std::min(half, end - first);
+    for (std::size_t base = first; base < end; base += 2 * half) {
         double* low = parts + 2 * base;
         double* high = low + 2 * half;
-        for (std::size_t k = 0; k < 2 * half; k += step) {
+        for (std::size_t k = 0; k < 2 * run; k += step) {
             const Lanes a0 = load<Lanes>(low + k);
             const Lanes a1 = load<Lanes>(high + k);
             store(low + k, multiply_lanes(m01, a1) + multiply_lanes(m00, a0));
@@ -197,19 +203,19 @@ template <class Lanes>
     }
 }
 
-void apply_single_sse2(double* parts, std::size_t size, std::size_t half, const Matrix& matrix) {
-    apply_single_with<complex_lanes>(parts, size, half, matrix);
+void apply_single_sse2(double* parts, std::size_t first, std::size_t end, std::size_t half, const Matrix& matrix) {
+    apply_single_with<complex_lanes>(parts, first, end, half, matrix);
 }
 
-__attribute__((target("avx2"))) void apply_single_avx2(double* parts, std::size_t size, std::size_t half,
-                                                        const Matrix& matrix) {
-    apply_single_with<complex_lanes2>(parts, size, half, matrix);
+__attribute__((target("avx2"))) void apply_single_avx2(double* parts, std::size_t first, std::size_t end,
+                                                        std::size_t half, const Matrix& matrix) {
+    apply_single_with<complex_lanes2>(parts, first, end, half, matrix);
 }
 
 // Qubit 0: each pair (j, j + 1) fills one four-lane register [a0 | a1]. With its
 // halves exchanged, [a1 | a0], the new pair is [m00*a0 + m01*a1 | m11*a1 + m10*a0]
 // from two products per register: the same products and sums as above.
-__attribute__((target("avx2"))) void apply_single_avx2_qubit0(double* parts, std::size_t size,
+__attribute__((target("avx2"))) void apply_single_avx2_qubit0(double* parts, std::size_t first, std::size_t end,
                                                                const Matrix& matrix) {
     // Lanes 0-1 act on a0 (m00, then m01 on the exchanged a1), lanes 2-3 on a1
     // (m11, then m10 on the exchanged a0).
@@ -218,34 +224,43 @@ __attribute__((target("avx2"))) void apply_single_avx2_qubit0(double* parts, std
                                               complex_lanes2{-m00.im, m00.im, -m11.im, m11.im}};
     const EntryLanes<complex_lanes2> crossed{complex_lanes2{m01.re, m01.re, m10.re, m10.re},
                                              complex_lanes2{-m01.im, m01.im, -m10.im, m10.im}};
-    for (std::size_t k = 0; k < 2 * size; k += 4) {
+    for (std::size_t k = 2 * first; k < 2 * end; k += 4) {
         const complex_lanes2 pair = load<complex_lanes2>(parts + k);
         const complex_lanes2 exchanged = __builtin_shuffle(pair, lane_indices2{2, 3, 0, 1});
         store(parts + k, multiply_lanes(crossed, exchanged) + multiply_lanes(straight, pair));
     }
 }
 
-void apply_single(double* parts, std::size_t size, unsigned qubit, const Matrix& matrix) {
+void apply_single(double* parts, std::size_t first, std::size_t end, unsigned qubit, const Matrix& matrix) {
     static const bool has_avx2 = __builtin_cpu_supports("avx2");
     const std::size_t half = std::size_t{1} << qubit;
     if (has_avx2 && half >= 2)
-        apply_single_avx2(parts, size, half, matrix);
-    else if (has_avx2 && size >= 2)
-        apply_single_avx2_qubit0(parts, size, matrix);
+        apply_single_avx2(parts, first, end, half, matrix);
+    else if (has_avx2 && end - first >= 2)
+        apply_single_avx2_qubit0(parts, first, end, matrix);
     else
-        apply_single_sse2(parts, size, half, matrix);
+        apply_single_sse2(parts, first, end, half, matrix);
 }
 
-// Calls visit(j) for every index j below size whose bits low_bit and high_bit
-// (low_bit < high_bit) are both clear, in increasing order.
+// Calls visit(j) for every index j in the slice [first, end) whose bits
+// low_bit and high_bit (low_bit < high_bit) are both clear, in increasing
+// order. `first` is a multiple of the slice length, a power of two, so a bit
+// below the slice length is clear in `first`, and a bit at or above it is the
+// same for the whole slice.
 template <class Visit>
-[[gnu::always_inline]] inline void for_each_with_two_bits_clear(std::size_t size, unsigned low_bit,
-                                                                 unsigned high_bit, Visit&& visit) {
+[[gnu::always_inline]] inline void for_each_with_two_bits_clear(std::size_t first, std::size_t end,
+                                                                 unsigned low_bit, unsigned high_bit,
+                                                                 Visit&& visit) {
     const std::size_t low = std::size_t{1} << low_bit;
     const std::size_t high = std::size_t{1} << high_bit;
-    for (std::size_t outer = 0; outer < size; outer += 2 * high)
-        for (std::size_t middle = outer; middle < outer + high; middle += 2 * low)
-            for (std::size_t j = middle; j < middle + low; ++j) visit(j);
+    if (first & (low | high)) return;
+    for (std::size_t outer = first; outer < end; outer += 2 * high) {
+        const std::size_t outer_end = std::min(end, outer + high);
+        for (std::size_t middle = outer; middle < outer_end; middle += 2 * low) {
+            const std::size_t middle_end = std::min(outer_end, middle + low);
+            for (std::size_t j = middle; j < middle_end; ++j) visit(j);
+        }
+    }
 }
 
 [[gnu::always_inline]] inline void exchange(double* parts, std::size_t a, std::size_t b) {
@@ -259,27 +274,27 @@ template <class Visit>
     store(parts + 2 * index, -load(parts + 2 * index));
 }
 
-void apply_two(double* parts, std::size_t size, const CompiledGate& gate) {
+void apply_two(double* parts, std::size_t first, std::size_t end, const CompiledGate& gate) {
     const std::size_t b0 = std::size_t{1} << gate.q0;
     const std::size_t b1 = std::size_t{1} << gate.q1;
     if (gate.q0 == gate.q1) {
         // cx and swap on one qubit change nothing; cz negates where the bit is set.
         if (gate.kind != GateKind::cz) return;
-        for (std::size_t base = b0; base < size; base += 2 * b0)
-            for (std::size_t j = base; j < base + b0; ++j) negate(parts, j);
+        for (std::size_t j = first; j < end; ++j)
+            if (j & b0) negate(parts, j);
         return;
     }
     const unsigned low_bit = gate.q0 < gate.q1 ? gate.q0 : gate.q1;
     const unsigned high_bit = gate.q0 < gate.q1 ? gate.q1 : gate.q0;
     switch (gate.kind) {
         case GateKind::cx:
-            for_each_with_two_bits_clear(size, low_bit, high_bit, [&](std::size_t j) { exchange(parts, j | b0, j | b0 | b1); });
+            for_each_with_two_bits_clear(first, end, low_bit, high_bit, [&](std::size_t j) { exchange(parts, j | b0, j | b0 | b1); });
             break;
         case GateKind::swap:
-            for_each_with_two_bits_clear(size, low_bit, high_bit, [&](std::size_t j) { exchange(parts, j | b0, j | b1); });
+            for_each_with_two_bits_clear(first, end, low_bit, high_bit, [&](std::size_t j) { exchange(parts, j | b0, j | b1); });
             break;
         case GateKind::cz:
-            for_each_with_two_bits_clear(size, low_bit, high_bit, [&](std::size_t j) { negate(parts, j | b0 | b1); });
+            for_each_with_two_bits_clear(first, end, low_bit, high_bit, [&](std::size_t j) { negate(parts, j | b0 | b1); });
             break;
         case GateKind::single:
             break;
@@ -304,11 +319,21 @@ Statevector run_statevector(const std::vector<GateInstruction>& instructions, st
     state.parts.reset(static_cast<double*>(std::calloc(2 * state.size, sizeof(double))));
     if (!state.parts) throw std::bad_alloc();
     state.parts[0] = 1.0;
+    // A gate is applied a slice of amplitudes at a time, so that a pass over a
+    // large state can stop between slices when the call is interrupted.
+    // An amplitude update is a whole 32-byte memory round trip, so polls come
+    // four times as often as the usual budget.
+    constexpr std::size_t slice = std::size_t{1} << 16;
+    InterruptPoints points(interrupt::operations_per_poll / 4);
     for (const CompiledGate& gate : gates) {
-        if (gate.kind == GateKind::single)
-            apply_single(state.parts.get(), state.size, gate.q0, gate.matrix);
-        else
-            apply_two(state.parts.get(), state.size, gate);
+        for (std::size_t first = 0; first < state.size; first += slice) {
+            const std::size_t end = std::min(state.size, first + slice);
+            if (gate.kind == GateKind::single)
+                apply_single(state.parts.get(), first, end, gate.q0, gate.matrix);
+            else
+                apply_two(state.parts.get(), first, end, gate);
+            points.add(end - first);
+        }
     }
     return state;
 }

@@ -1,16 +1,20 @@
 // Exercises the thread pool on its own, without Python: index order, the first
-// failure rethrown on the caller, abandoned work, nested steps and fork().
+// failure rethrown on the caller, abandoned work, nested steps, fork() and a
+// step stopped by the caller's interrupt check.
 // Built and run by tests/test_thread_pool.py; prints "ok" when every check holds.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "interrupt.hpp"
 #include "parallel/thread_pool.hpp"
 
 using vesko::parallel::parallel_for;
@@ -59,6 +63,47 @@ int main() {
         for (std::size_t v : inner) sums[i] += v;
     });
     for (std::size_t i = 0; i < sums.size(); ++i) CHECK(sums[i] == 4950 + 100 * i);
+
+    // The caller's check asks to stop after 1000 tasks: the step ends with
+    // Interrupted, every thread stops within a task or two (each polls after
+    // every task), and the pool serves the next step. The check is only ever
+    // run on the calling thread.
+    for (int round = 0; round < 2; ++round) {
+        struct StopAfter {
+            std::atomic<std::size_t> done{0};
+            std::thread::id caller = std::this_thread::get_id();
+            std::atomic<bool> foreign_call{false};
+        } state;
+        const vesko::InterruptCheck check{[](void* context) {
+                                              auto& s = *static_cast<StopAfter*>(context);
+                                              if (std::this_thread::get_id() != s.caller) s.foreign_call = true;
+                                              return s.done.load() >= 1000;
+                                          },
+                                          &state};
+        bool interrupted = false;
+        {
+            vesko::interrupt::Installed installed(check);
+            try {
+                parallel_for(
+                    1000000,
+                    [&](std::size_t) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(20));
+                        state.done.fetch_add(1);
+                    },
+                    1);
+            } catch (const vesko::Interrupted&) {
+                interrupted = true;
+            }
+        }
+        CHECK(interrupted);
+        CHECK(!state.foreign_call.load());
+        CHECK(state.done.load() < 1000 + 4 * vesko::parallel::participant_count());
+        check_slots(100003);
+    }
+    // Without a check installed, polls do nothing.
+    std::atomic<std::size_t> polled{0};
+    parallel_for(10000, [&](std::size_t) { polled.fetch_add(1); }, 1);
+    CHECK(polled.load() == 10000);
 
     // A child forked after the pool ran gets a fresh pool; so does the parent.
     for (int round = 0; round < 3; ++round) {

@@ -1,0 +1,242 @@
+"""Ctrl-C and signal handlers during long calls.
+
+Each long call runs in a child process that gets SIGINT once the call is under
+way: the call must end with KeyboardInterrupt long before it could have
+finished, leaving the process healthy (the thread pool drained and usable,
+instances readable and writable). Handlers that raise other exceptions end the
+call with that exception; handlers that return let the call go on unchanged.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+import time
+from pathlib import Path
+
+import pytest
+
+import vesko_core
+
+ROOT = Path(__file__).resolve().parent.parent
+CHILD_PATH = os.pathsep.join([str(ROOT / "build"), str(ROOT / "python")] + sys.path)
+
+# Every call below runs for several seconds uninterrupted (most of them far
+# longer on a loaded machine); each is stopped about half a second in.
+TERMS = "terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(40000)]"
+LONG_CALLS = {
+    "stoer_wagner_bisect": (
+        "edges = [(k, (k + 1) % 2000, 1.0) for k in range(2000)]",
+        "v.stoer_wagner_bisect(edges, 2000)",
+    ),
+    "run_statevector": (
+        "gates = [('h', [k % 24], []) for k in range(400)]",
+        "v.run_statevector(gates, 24)",
+    ),
+    # Energies on the thread pool.
+    "simulate_qubo_runs": (TERMS, "v.simulate_qubo_runs(terms, [0, 1] * 10, 400_000, 0.1, 1)"),
+    # Mostly the building of a million result rows.
+    "build_ecc_lookup_table": ("", "v.build_ecc_lookup_table(26, [[k, k + 1] for k in range(20)])"),
+    "qubo_energy_spectrum": (TERMS, "v.qubo_energy_spectrum(terms, 20)"),
+    "exact_ising_norm": (TERMS, "v.exact_ising_norm([(0, 1.0)], terms, 20)"),
+    "solve_exact": (
+        "names = [f'v{k}' for k in range(20)]\n"
+        "graph = v.sim.LogicalGraph([v.sim.Variable(name, 'spin') for name in names],\n"
+        "    [v.sim.Interaction(names[k % 20], names[(k * 7 + 3) % 20], 1.0 + k % 13) for k in range(20000)])",
+        "v.sim.IsingSimulator().solve_exact(graph)",
+    ),
+    "vrp_qubo_terms": (
+        "dist = [[float(abs(i - j)) for j in range(110)] for i in range(110)]",
+        "v.vrp_qubo_terms(dist, 1.0, 1.0)",
+    ),
+}
+
+CHILD = """
+import signal, sys, time
+import vesko_core as v
+
+pool_terms = [((k % 16, (k * 5 + 1) % 16), 0.25 * k) for k in range(64)]
+def pool_call():
+    return v.simulate_qubo_runs(pool_terms, [0, 1] * 8, 50_000, 0.3, 7)
+before = pool_call()
+{setup}
+{prelude}
+print("ready", flush=True)
+try:
+    {call}
+    print("completed", flush=True)
+except {expected} as error:
+    print("stopped", type(error).__name__, str(error), time.monotonic(), sep="\t", flush=True)
+# Healthy afterwards: the pool drained and gives the same result again.
+assert pool_call() == before
+if "graph" in globals():  # the instance was released and is unchanged
+    assert len(graph.variables) == 20 and len(graph.interactions) == 20000
+    graph.variables = graph.variables
+print("healthy", flush=True)
+"""
+
+
+def start_child(setup, call, prelude="", expected="KeyboardInterrupt"):
+    source = CHILD.format(setup=setup, call=call, prelude=prelude, expected=expected)
+    child = subprocess.Popen([sys.executable, "-c", source], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True, env={**os.environ, "PYTHONPATH": CHILD_PATH})
+    assert child.stdout.readline() == "ready\n", child.communicate(timeout=60)
+    return child, time.monotonic()
+
+
+def finish(child):
+    try:
+        out, err = child.communicate(timeout=180)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        out, err = child.communicate()
+        pytest.fail(f"the child did not finish: {out}{err}")
+    assert child.returncode == 0, out + err
+    lines = out.splitlines()
+    assert lines[-1] == "healthy", out + err
+    assert lines[0].startswith("stopped\t"), out + err
+    return lines[0].split("\t")
+
+
+@pytest.mark.parametrize("name", list(LONG_CALLS))
+def test_sigint_stops_a_long_call(name):
+    setup, call = LONG_CALLS[name]
+    child, _ = start_child(setup, call)
+    time.sleep(0.5)
+    sent = time.monotonic()
+    child.send_signal(signal.SIGINT)
+    _, kind, _, stopped_at = finish(child)
+    assert kind == "KeyboardInterrupt"
+    # Generous: the calls run for many seconds, and a stop takes milliseconds.
+    assert float(stopped_at) - sent < 3.0
+
+
+@pytest.mark.parametrize("name", ["run_statevector", "simulate_qubo_runs", "build_ecc_lookup_table", "solve_exact"])
+def test_an_exception_raised_by_a_handler_ends_the_call(name):
+    setup, call = LONG_CALLS[name]
+    prelude = (
+        "def alarm(signum, frame):\n"
+        "    raise ValueError('stopped by the alarm')\n"
+        "signal.signal(signal.SIGALRM, alarm)\n"
+        "signal.setitimer(signal.ITIMER_REAL, 0.5)"
+    )
+    child, ready = start_child(setup, call, prelude, expected="ValueError")
+    _, kind, message, stopped_at = finish(child)
+    assert (kind, message) == ("ValueError", "stopped by the alarm")
+    assert float(stopped_at) - ready < 0.5 + 3.0
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: vesko_core.run_statevector([("h", [k % 20], []) for k in range(60)], 20),
+        lambda: vesko_core.simulate_qubo_runs([((k % 20, (k * 3) % 20), 0.5) for k in range(2000)], [0] * 20,
+                                              60_000, 0.2, 3),
+    ],
+    ids=["serial", "pool"],
+)
+def test_handlers_that_return_run_during_the_call_and_change_nothing(call):
+    expected = call()
+    times = []
+    previous = signal.signal(signal.SIGALRM, lambda signum, frame: times.append(time.monotonic()))
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.01, 0.01)
+        start = time.monotonic()
+        result = call()
+        end = time.monotonic()
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert result == expected
+    during = [t for t in times if start <= t <= end]
+    # Ran while the kernel worked, not once after it returned.
+    assert len(during) >= 2 and during[0] < end - 0.01, (len(times), end - start)
+
+
+FORK_IN_HANDLER = """
+import os, signal, sys
+import vesko_core as v
+
+terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(20000)]
+def pool_call():
+    return v.simulate_qubo_runs(terms, [0, 1] * 10, 100_000, 0.1, 1)
+expected = pool_call()
+children = []
+def fork_in_handler(signum, frame):
+    pid = os.fork()
+    if pid == 0:
+        children.append(0)  # the child returns into the interrupted call
+    else:
+        children.append(pid)
+signal.signal(signal.SIGALRM, fork_in_handler)
+# Well past the serial draws and well before the parallel energies are done.
+signal.setitimer(signal.ITIMER_REAL, 0.3)
+try:
+    result = pool_call()
+    outcome = "completed"
+except BaseException as error:
+    outcome = type(error).__name__ + ": " + str(error)
+if children == [0]:
+    # The child's workers stayed in the parent: its step fails, and a fresh
+    # pool serves the next call.
+    assert outcome != "completed", outcome
+    assert pool_call() == expected
+    os._exit(0)
+assert outcome == "completed" and result == expected, outcome
+_, status = os.waitpid(children[0], 0)
+assert status == 0, status
+print("ok")
+"""
+
+
+def test_a_handler_that_forks_during_a_parallel_step():
+    # The parent's step goes on with its workers; the forked child, which has
+    # none, gets an error instead of waiting for them forever.
+    done = subprocess.run([sys.executable, "-c", FORK_IN_HANDLER], capture_output=True, text=True, timeout=120,
+                          env={**os.environ, "PYTHONPATH": CHILD_PATH})
+    assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
+
+
+OTHER_THREAD_IN_HANDLER = """
+import signal, threading, time
+import vesko_core as v
+
+terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(20000)]
+small = [((k % 16, (k * 5 + 1) % 16), 0.25 * k) for k in range(64)]
+def long_call():
+    return v.simulate_qubo_runs(terms, [0, 1] * 10, 100_000, 0.1, 1)
+def small_call():
+    return v.simulate_qubo_runs(small, [0, 1] * 8, 50_000, 0.3, 7)
+expected, expected_small = long_call(), small_call()
+results, seen_in_handler = [], []
+go = threading.Event()
+def other_thread():
+    go.wait()
+    results.append(small_call())
+thread = threading.Thread(target=other_thread)
+thread.start()
+def alarm(signum, frame):
+    go.set()
+    for _ in range(200):  # sleeping lets the other thread run
+        if results:
+            break
+        time.sleep(0.05)
+    seen_in_handler.append(len(results))
+signal.signal(signal.SIGALRM, alarm)
+signal.setitimer(signal.ITIMER_REAL, 0.3)
+result = long_call()
+thread.join()
+assert seen_in_handler == [1], seen_in_handler
+assert result == expected and results == [expected_small]
+print("ok")
+"""
+
+
+def test_another_thread_calls_into_the_pool_while_a_handler_sleeps():
+    # The handler runs in the middle of a parallel step and lets another thread
+    # run, whose own parallel call must not wait for the busy pool (it would
+    # hold the interpreter lock the sleeping caller needs): it runs serially.
+    done = subprocess.run([sys.executable, "-c", OTHER_THREAD_IN_HANDLER], capture_output=True, text=True,
+                          timeout=120, env={**os.environ, "PYTHONPATH": CHILD_PATH})
+    assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
