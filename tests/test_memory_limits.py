@@ -20,6 +20,10 @@ ROOT = Path(__file__).resolve().parent.parent
 COMPILER = shutil.which("g++") or shutil.which("c++") or shutil.which("clang++")
 PRLIMIT = shutil.which("prlimit")
 needs_prlimit = pytest.mark.skipif(PRLIMIT is None, reason="prlimit (util-linux) is not installed")
+# Exhausting memory under a lowered limit means nothing under AddressSanitizer: its
+# shadow and allocator regions are mapped up front, and its allocator reports instead
+# of failing.
+not_under_sanitizer = pytest.mark.not_under_sanitizer
 
 # Bytes the child may still map once its limit is lowered.
 BUDGET = 384 << 20
@@ -90,12 +94,14 @@ def run_limited(scenario, limit="as", setup=""):
     return out.split()
 
 
+@not_under_sanitizer
 @needs_prlimit
 @pytest.mark.parametrize("limit", ["as", "data"])
 def test_main_thread_gets_memory_error_while_a_result_is_built(limit):
     assert run_limited("print(exhaust_while_building(), still_healthy())", limit) == ["MemoryError", "healthy"]
 
 
+@not_under_sanitizer
 @needs_prlimit
 def test_a_new_thread_gets_memory_error_and_the_process_goes_on():
     # The thread's first C++ exception is the one thrown with memory exhausted.
@@ -112,6 +118,7 @@ def test_a_new_thread_gets_memory_error_and_the_process_goes_on():
     assert run_limited(scenario) == ["MemoryError", "healthy", "healthy"]
 
 
+@not_under_sanitizer
 @needs_prlimit
 @pytest.mark.skipif(len(os.sched_getaffinity(0)) < 2, reason="the pool has no workers on one CPU")
 def test_a_memory_error_inside_the_pool_reaches_the_caller():
@@ -191,6 +198,7 @@ def thread_storage_check(request, tmp_path_factory):
     return program, library
 
 
+@not_under_sanitizer
 @pytest.mark.parametrize("where", ["main", "thread"])
 def test_a_prepared_thread_throws_its_first_exception_with_the_heap_exhausted(thread_storage_check, where):
     # Unprepared, a new thread's first throw with no memory left ends the
