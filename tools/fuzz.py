@@ -248,7 +248,9 @@ SURROGATES = ("\ud800", "a\udc00", "\udfff\ud800", "x\ud83d")
 ALLOWED_INTERNAL = re.compile(
     r"index out of bounds: the len is \d+ but the index is \d+$"
     r"|comparison between unordered values"
-    r"|dictionary (changed size|keys changed) during iteration$")
+    r"|dictionary (changed size|keys changed) during iteration$"
+    # The minimum cut's own fault for NaN or -inf connection weights.
+    r"|a candidate remains while n_in_a < active_count$")
 BORROW_MESSAGES = ("Already borrowed", "Already mutably borrowed")
 
 
@@ -526,8 +528,18 @@ class World:
                                 "clear_list", "grow_list", "change_dict", "gc", "nothing"))
 
     def run(self, action):
+        """Runs a callback's action. The action's own Python code (a dict popped
+        twice, say) may fail too; that is the hostile object's exception."""
         if action is None or self.plain:
             return
+        try:
+            self.act(action)
+        except HostileError:
+            raise
+        except Exception as error:  # noqa: BLE001 - any failure of the callback itself
+            raise HostileError(f"the callback failed: {error!r}") from error
+
+    def act(self, action):
         rng = self.rng
         outcome = (True, None)
         if action == "raise":
