@@ -28,7 +28,8 @@ rm -rf "$site"
 "$python" -m pip install -q --no-deps --target "$site" \
   -C "cmake.define.CMAKE_CXX_FLAGS=$sanitize" -C build-dir=build-sanitizers/cmake .
 so=$(ls "$site"/vesko_core.*.so)
-if ! nm -D "$so" | grep -q __asan_init; then
+# grep reads all of nm's output: with -q it could stop early and fail the pipe.
+if ! nm -D "$so" | grep __asan_init >/dev/null; then
   echo "$so is not an AddressSanitizer build"; exit 1
 fi
 
