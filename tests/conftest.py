@@ -36,8 +36,9 @@ UNDER_SANITIZER = os.environ.get("VESKO_TEST_UNDER_SANITIZER") == "1"
 def pytest_configure(config):
     config.addinivalue_line(
         "markers",
-        "not_under_sanitizer: needs the real address space (address-space rlimits, huge "
-        "allocations), which AddressSanitizer's shadow memory takes over",
+        "not_under_sanitizer: cannot run against the sanitizer build: needs the real address "
+        "space (address-space rlimits, exhausted memory), which AddressSanitizer takes over, or "
+        "timings tuned to the ordinary build",
     )
 
 

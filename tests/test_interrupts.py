@@ -190,6 +190,9 @@ print("ok")
 """
 
 
+# The alarm's moment is tuned to the ordinary build's speed: under the sanitizer the
+# serial draws take longer and the fork lands before the parallel step.
+@pytest.mark.not_under_sanitizer
 def test_a_handler_that_forks_during_a_parallel_step():
     # The parent's step goes on with its workers; the forked child, which has
     # none, gets an error instead of waiting for them forever.
