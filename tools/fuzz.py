@@ -1139,6 +1139,34 @@ class Campaign:
         return 0
 
 
+def unfuzzed_entries():
+    """Functions, classes, methods and writable attributes the module has and the
+    tables above do not describe (a new entry needs a line there)."""
+    known_functions = {path.split(".")[-1] for path, _ in FUNCTIONS}
+    known_methods = {(cls, name) for cls, name, _ in METHODS}
+    missing = []
+    for module_name in ("", "sim", "analog", "ecc", "cutting"):
+        module = resolve(module_name)
+        for name in module.__all__:
+            obj = getattr(module, name)
+            if isinstance(obj, type):
+                if name not in CONSTRUCTORS:
+                    missing.append(name)
+                    continue
+                attributes = {attr for attr, _ in ATTRIBUTES[name]}
+                for attr, member in vars(obj).items():
+                    if attr.startswith("_"):
+                        continue
+                    if callable(member) and not hasattr(member, "__set__"):
+                        if (name, attr) not in known_methods:
+                            missing.append(f"{name}.{attr}()")
+                    elif attr not in attributes:
+                        missing.append(f"{name}.{attr}")
+            elif callable(obj) and name not in known_functions:
+                missing.append(name)
+    return missing
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--seconds", type=float, help="run batches until this much time has passed")
@@ -1157,6 +1185,9 @@ def main():
         return 1 if violations else 0
     if options.seconds is None and options.cases is None:
         options.seconds = 60.0
+    missing = unfuzzed_entries()
+    if missing:
+        print("warning: the module has entries this fuzzer does not know: " + ", ".join(missing), flush=True)
     seed = options.seed if options.seed is not None else random.SystemRandom().randrange(2**40)
     print(f"fuzzing vesko_core from {vesko_core.__file__}; campaign seed {seed}", flush=True)
     return Campaign(seed, options.cases, options.seconds, options.jobs).run()
