@@ -239,8 +239,6 @@ struct SpinTerm {
     double value;
 };
 
-constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-
 double flipped(double value, std::uint64_t flip) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);

@@ -209,8 +209,9 @@ VESKO_TARGET("avx2") void apply_single_avx2(double* parts, std::size_t size, std
 // Qubit 0: each pair (j, j + 1) fills one four-lane register [a0 | a1]. With its
 // halves exchanged, [a1 | a0], the new pair is [m00*a0 + m01*a1 | m11*a1 + m10*a0]
 // from two products per register: the same products and sums as above.
-VESKO_TARGET("avx2") void apply_single_avx2_qubit0(double* parts, std::size_t size,
-                                                    const Matrix& matrix) {
+// Inlined into its AVX2 caller, like the lane helpers it calls (clang refuses a
+// direct call with 32-byte vectors from an AVX2 function to one without AVX).
+[[gnu::always_inline]] inline void apply_single_qubit0_with(double* parts, std::size_t size, const Matrix& matrix) {
     // Lanes 0-1 act on a0 (m00, then m01 on the exchanged a1), lanes 2-3 on a1
     // (m11, then m10 on the exchanged a0).
     const Complex m00 = matrix.m00, m01 = matrix.m01, m10 = matrix.m10, m11 = matrix.m11;
@@ -223,6 +224,10 @@ VESKO_TARGET("avx2") void apply_single_avx2_qubit0(double* parts, std::size_t si
         const complex_lanes2 exchanged = __builtin_shufflevector(pair, pair, 2, 3, 0, 1);
         store(parts + k, multiply_lanes(crossed, exchanged) + multiply_lanes(straight, pair));
     }
+}
+
+VESKO_TARGET("avx2") void apply_single_avx2_qubit0(double* parts, std::size_t size, const Matrix& matrix) {
+    apply_single_qubit0_with(parts, size, matrix);
 }
 
 void apply_single(double* parts, std::size_t size, unsigned qubit, const Matrix& matrix) {
