@@ -46,7 +46,8 @@ EOF
 chmod +x "$launcher"
 
 echo "== installing $(basename "$wheel") and the test dependencies for aarch64"
-"$python" -m pip install -q --disable-pip-version-check --target "$work/site" --only-binary=:all: \
+"$python" -m venv "$work/pip"  # a pip of its own, whatever the host interpreter allows
+"$work/pip/bin/pip" install -q --disable-pip-version-check --target "$work/site" --only-binary=:all: \
   --implementation cp --python-version 3.11 --abi cp311 \
   --platform manylinux_2_28_aarch64 --platform manylinux_2_17_aarch64 --platform manylinux2014_aarch64 \
   "$wheel" pytest numpy networkx
