@@ -3,7 +3,8 @@
 // and sincos itself, and a definition inside the module wins over the system
 // libm's. The kernels must round exactly as the interpreter's math module does,
 // so these definitions forward to the system libm, already loaded as a
-// dependency of the module.
+// dependency of the module. Like everything but PyInit_vesko_core, they are
+// not exported (hidden visibility, the export map).
 #include <dlfcn.h>
 
 namespace {
@@ -20,17 +21,17 @@ Function system_libm(const char* name) {
 
 extern "C" {
 
-__attribute__((visibility("hidden"))) double sin(double x) {
+double sin(double x) {
     static const auto function = system_libm<double (*)(double)>("sin");
     return function(x);
 }
 
-__attribute__((visibility("hidden"))) double cos(double x) {
+double cos(double x) {
     static const auto function = system_libm<double (*)(double)>("cos");
     return function(x);
 }
 
-__attribute__((visibility("hidden"))) void sincos(double x, double* sine, double* cosine) {
+void sincos(double x, double* sine, double* cosine) {
     static const auto function = system_libm<void (*)(double, double*, double*)>("sincos");
     function(x, sine, cosine);
 }
