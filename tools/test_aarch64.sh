@@ -52,6 +52,22 @@ echo "== installing $(basename "$wheel") and the test dependencies for aarch64"
   --platform manylinux_2_28_aarch64 --platform manylinux_2_17_aarch64 --platform manylinux2014_aarch64 \
   "$wheel" pytest numpy networkx
 
+# The tests build native checks with g++ and run them: build them for aarch64
+# with Zig and leave in their place a launcher that runs them under qemu.
+"$work/pip/bin/pip" install -q --disable-pip-version-check "ziglang==0.17.1"
+mkdir -p "$work/bin"
+cat > "$work/bin/g++" <<EOF
+#!/bin/sh
+out=a.out; previous=
+for arg in "\$@"; do [ "\$previous" = -o ] && out=\$arg; previous=\$arg; done
+"$work/pip/bin/python" -m ziglang c++ -target aarch64-linux-gnu.2.28 "\$@" || exit
+mv "\$out" "\$out.aarch64"
+printf '#!/bin/sh\nexec qemu-aarch64 -L "%s" "%s" "\$@"\n' "$sysroot" "\$out.aarch64" > "\$out"
+chmod +x "\$out"
+EOF
+chmod +x "$work/bin/g++"
+export PATH="$work/bin:$PATH"
+
 export PYTHONPATH="$work/site"
 "$launcher" -c 'import platform, sys, vesko_core; print(platform.machine(), sys.version.split()[0], vesko_core.__file__)'
 cd "$root"
