@@ -16,6 +16,7 @@
 #include "errors.hpp"
 #include "interrupt.hpp"
 #include "memory.hpp"
+#include "simd.hpp"
 
 namespace vesko {
 namespace {
@@ -103,13 +104,13 @@ std::size_t pick_sse2(double* weights, const double* row, std::size_t count) {
 }
 
 template <bool add_row>
-__attribute__((target("avx2"))) std::size_t pick_avx2(double* weights, const double* row, std::size_t count) {
+VESKO_TARGET("avx2") std::size_t pick_avx2(double* weights, const double* row, std::size_t count) {
     return pick_with<add_row, four_doubles, four_positions>(weights, row, count);
 }
 
 template <bool add_row>
 std::size_t pick(double* weights, const double* row, std::size_t count) {
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    static const bool has_avx2 = simd::has_avx2();
     return has_avx2 ? pick_avx2<add_row>(weights, row, count) : pick_sse2<add_row>(weights, row, count);
 }
 

@@ -11,6 +11,7 @@
 #include "interrupt.hpp"
 #include "memory.hpp"
 #include "parallel/thread_pool.hpp"
+#include "simd.hpp"
 
 namespace vesko {
 namespace {
@@ -49,8 +50,8 @@ void evaluate_block_sse2(const QuboTerm* terms, std::size_t n_terms, const doubl
     evaluate_block_with<two_doubles>(terms, n_terms, columns, energies);
 }
 
-__attribute__((target("avx2"))) void evaluate_block_avx2(const QuboTerm* terms, std::size_t n_terms,
-                                                          const double* columns, double* energies) {
+VESKO_TARGET("avx2") void evaluate_block_avx2(const QuboTerm* terms, std::size_t n_terms,
+                                               const double* columns, double* energies) {
     evaluate_block_with<four_doubles>(terms, n_terms, columns, energies);
 }
 
@@ -92,7 +93,7 @@ QuboRuns simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8
     }
     if (n_runs == 0) return result;
 
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    static const bool has_avx2 = simd::has_avx2();
     const std::size_t n_blocks = (n_runs + runs_per_block - 1) / runs_per_block;
     auto evaluate = [&](std::size_t block) {
         check_term_indices(terms, n);

@@ -110,6 +110,7 @@ def test_matches_reference_bit_for_bit(seed):
     assert bits(reconstruct(counts, coefficients, labels)) == bits(reference_reconstruct(counts, coefficients, labels))
 
 
+@pytest.mark.skipif(not hasattr(os, "sched_setaffinity"), reason="needs CPU affinity")
 def test_result_does_not_depend_on_the_pool_size():
     # The same seeded input in a process pinned to one CPU (a pool of one) and in
     # this one (a pool of every CPU); enough samples that the work is split.

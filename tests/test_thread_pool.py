@@ -27,7 +27,14 @@ def pool_check(tmp_path_factory):
     return binary
 
 
-@pytest.mark.parametrize("cpus", [None, {0}], ids=["all-cpus", "one-cpu"])
+HAS_AFFINITY = hasattr(os, "sched_setaffinity")
+
+
+@pytest.mark.parametrize(
+    "cpus",
+    [None, pytest.param({0}, marks=pytest.mark.skipif(not HAS_AFFINITY, reason="needs CPU affinity"))],
+    ids=["all-cpus", "one-cpu"],
+)
 def test_pool_contract(pool_check, cpus):
     # Index order, the first failure rethrown, abandoned work, nested steps, fork,
     # a caller's interrupt check stopping a step.
@@ -35,5 +42,6 @@ def test_pool_contract(pool_check, cpus):
     done = subprocess.run([str(pool_check)], capture_output=True, text=True, timeout=120,
                           preexec_fn=preexec)
     assert done.returncode == 0, done.stdout + done.stderr
-    expected = 1 if cpus else len(os.sched_getaffinity(0))
+    # Without an affinity mask the pool has one participant per logical processor.
+    expected = 1 if cpus else len(os.sched_getaffinity(0)) if HAS_AFFINITY else os.cpu_count()
     assert done.stdout == f"ok {expected}\n"

@@ -5,9 +5,13 @@
 
 #include "../interrupt.hpp"
 
-#include <pthread.h>
+#if defined(__linux__)
 #include <sched.h>
+#endif
+#if !defined(_WIN32)
+#include <pthread.h>
 #include <signal.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -92,6 +96,7 @@ struct Job {
 thread_local bool inside_step = false;
 
 std::size_t logical_processors() {
+#if defined(__linux__)
     for (int size = 1024; size <= (1 << 20); size *= 2) {
         cpu_set_t* set = CPU_ALLOC(size);
         if (!set) break;
@@ -106,6 +111,8 @@ std::size_t logical_processors() {
         CPU_FREE(set);
         if (errno != EINVAL) break;  // EINVAL: the mask is larger than `size` CPUs
     }
+#endif
+    // Without an affinity mask (or when it cannot be read): every logical processor.
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
@@ -113,16 +120,20 @@ class Pool {
 public:
     // A worker that cannot be started leaves the pool smaller, never broken.
     explicit Pool(std::size_t participants) {
+#if !defined(_WIN32)
         // Workers take no signals: the interpreter handles them on its own threads.
         sigset_t all, previous;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &previous);
+#endif
         try {
             workers_.reserve(participants - 1);
             for (std::size_t k = 1; k < participants; ++k) workers_.emplace_back([this] { serve(); });
         } catch (...) {
         }
+#if !defined(_WIN32)
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+#endif
         participants_ = workers_.size() + 1;
     }
 
@@ -201,6 +212,7 @@ std::mutex pool_mutex;
 Pool* pool = nullptr;
 Job* running_job = nullptr;  // the step holding pool_mutex, if any
 
+#if !defined(_WIN32)
 void stop_pool_before_fork() {
     if (inside_step) return;
     pool_mutex.lock();
@@ -225,11 +237,14 @@ void release_in_child() {
         pool = nullptr;
     }
 }
+#endif
 
 Pool& current_pool() {
+#if !defined(_WIN32)
     static std::once_flag fork_handlers;
     std::call_once(fork_handlers,
                    [] { pthread_atfork(&stop_pool_before_fork, &release_in_parent, &release_in_child); });
+#endif
     if (!pool) pool = new Pool(logical_processors());
     return *pool;
 }

@@ -12,10 +12,13 @@
 #include <memory>
 #include <utility>
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include "../errors.hpp"
 #include "../interrupt.hpp"
+#include "../simd.hpp"
 #include "logical_graph.hpp"
 
 namespace vesko {
@@ -127,9 +130,9 @@ void evaluate_lane_blocks_sse2(const Term* terms, std::size_t n_terms, std::uint
 }
 
 template <class Lanes, class Term>
-__attribute__((target("avx2"))) void evaluate_lane_blocks_avx2(const Term* terms, std::size_t n_terms,
-                                                                std::uint64_t first_block, std::uint64_t n_blocks,
-                                                                double* energies) {
+VESKO_TARGET("avx2") void evaluate_lane_blocks_avx2(const Term* terms, std::size_t n_terms,
+                                                     std::uint64_t first_block, std::uint64_t n_blocks,
+                                                     double* energies) {
     evaluate_lane_blocks<four_doubles, four_masks, 8, Lanes>(terms, n_terms, first_block, n_blocks, energies);
 }
 
@@ -137,18 +140,19 @@ __attribute__((target("avx2"))) void evaluate_lane_blocks_avx2(const Term* terms
 template <class Lanes, class Term>
 void evaluate_lane_blocks_dispatched(const Term* terms, std::size_t n_terms, std::uint64_t first_block,
                                      std::uint64_t n_blocks, double* energies) {
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    static const bool has_avx2 = simd::has_avx2();
     if (has_avx2)
         evaluate_lane_blocks_avx2<Lanes>(terms, n_terms, first_block, n_blocks, energies);
     else
         evaluate_lane_blocks_sse2<Lanes>(terms, n_terms, first_block, n_blocks, energies);
 }
 
+#if VESKO_X86_64
 // 64 lanes in eight registers; a masked addition leaves inactive lanes as
 // they are, which equals adding +0.0. Handles pairs of 32-lane blocks.
-__attribute__((target("avx512f"))) void evaluate_blocks_avx512(const BlockTerm* terms, std::size_t n_terms,
-                                                               std::uint64_t first_block, std::uint64_t n_blocks,
-                                                               double* energies) {
+VESKO_TARGET("avx512f") void evaluate_blocks_avx512(const BlockTerm* terms, std::size_t n_terms,
+                                                    std::uint64_t first_block, std::uint64_t n_blocks,
+                                                    double* energies) {
     for (std::uint64_t pair = 0; pair < n_blocks / 2; ++pair) {
         const std::uint64_t base = (first_block + 2 * pair) << lane_bits;
         __m512d sums[8];
@@ -168,14 +172,18 @@ __attribute__((target("avx512f"))) void evaluate_blocks_avx512(const BlockTerm* 
         for (int part = 0; part < 8; ++part) _mm512_storeu_pd(energies + pair * 64 + part * 8, sums[part]);
     }
 }
+#endif
 
 void evaluate_blocks(const BlockTerm* terms, std::size_t n_terms, std::uint64_t first_block, std::uint64_t n_blocks,
                      double* energies) {
-    static const bool has_avx512 = __builtin_cpu_supports("avx512f");
-    if (has_avx512 && n_blocks % 2 == 0 && first_block % 2 == 0)
+#if VESKO_X86_64
+    static const bool has_avx512 = simd::has_avx512f();
+    if (has_avx512 && n_blocks % 2 == 0 && first_block % 2 == 0) {
         evaluate_blocks_avx512(terms, n_terms, first_block, n_blocks, energies);
-    else
-        evaluate_lane_blocks_dispatched<ActiveWeights>(terms, n_terms, first_block, n_blocks, energies);
+        return;
+    }
+#endif
+    evaluate_lane_blocks_dispatched<ActiveWeights>(terms, n_terms, first_block, n_blocks, energies);
 }
 
 // The literal order of operations, for weights that are not finite (0 * inf is NaN).
@@ -241,8 +249,6 @@ struct SpinTerm {
     std::uint64_t mask;
     double value;
 };
-
-constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
 
 double flipped(double value, std::uint64_t flip) {
     std::uint64_t bits;

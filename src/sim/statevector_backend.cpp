@@ -13,6 +13,7 @@
 #include "../errors.hpp"
 #include "../interrupt.hpp"
 #include "../memory.hpp"
+#include "../simd.hpp"
 
 namespace vesko {
 namespace {
@@ -126,11 +127,10 @@ CompiledGate compile(const GateInstruction& instruction, std::uint64_t n_qubits)
 
 // Complex numbers in SIMD registers: lane 2k holds a real part, lane 2k+1 the
 // imaginary part of the same amplitude. Two-lane registers hold one amplitude
-// (SSE2, every x86-64), four-lane registers two neighbouring ones (AVX2).
+// (SSE2 on every x86-64, NEON on aarch64), four-lane registers two neighbouring
+// ones (AVX2).
 typedef double complex_lanes __attribute__((vector_size(16)));
-typedef std::int64_t lane_indices __attribute__((vector_size(16)));
 typedef double complex_lanes2 __attribute__((vector_size(32)));
-typedef std::int64_t lane_indices2 __attribute__((vector_size(32)));
 
 // A matrix entry prepared for multiply_lanes: (re, re, ...) and (-im, im, ...).
 template <class Lanes>
@@ -154,9 +154,9 @@ EntryLanes<Lanes> entry_lanes(Complex entry) {
 template <class Lanes>
 [[gnu::always_inline]] inline Lanes swap_parts(Lanes a) {
     if constexpr (sizeof(Lanes) == sizeof(complex_lanes))
-        return __builtin_shuffle(a, lane_indices{1, 0});
+        return __builtin_shufflevector(a, a, 1, 0);
     else
-        return __builtin_shuffle(a, lane_indices2{1, 0, 3, 2});
+        return __builtin_shufflevector(a, a, 1, 0, 3, 2);
 }
 
 // m * a as (m.re*a.re + (-m.im)*a.im, m.re*a.im + m.im*a.re): each part is the
@@ -207,16 +207,18 @@ void apply_single_sse2(double* parts, std::size_t first, std::size_t end, std::s
     apply_single_with<complex_lanes>(parts, first, end, half, matrix);
 }
 
-__attribute__((target("avx2"))) void apply_single_avx2(double* parts, std::size_t first, std::size_t end,
-                                                        std::size_t half, const Matrix& matrix) {
+VESKO_TARGET("avx2") void apply_single_avx2(double* parts, std::size_t first, std::size_t end, std::size_t half,
+                                             const Matrix& matrix) {
     apply_single_with<complex_lanes2>(parts, first, end, half, matrix);
 }
 
 // Qubit 0: each pair (j, j + 1) fills one four-lane register [a0 | a1]. With its
 // halves exchanged, [a1 | a0], the new pair is [m00*a0 + m01*a1 | m11*a1 + m10*a0]
 // from two products per register: the same products and sums as above.
-__attribute__((target("avx2"))) void apply_single_avx2_qubit0(double* parts, std::size_t first, std::size_t end,
-                                                               const Matrix& matrix) {
+// Inlined into its AVX2 caller, like the lane helpers it calls (clang refuses a
+// direct call with 32-byte vectors from an AVX2 function to one without AVX).
+[[gnu::always_inline]] inline void apply_single_qubit0_with(double* parts, std::size_t first, std::size_t end,
+                                                            const Matrix& matrix) {
     // Lanes 0-1 act on a0 (m00, then m01 on the exchanged a1), lanes 2-3 on a1
     // (m11, then m10 on the exchanged a0).
     const Complex m00 = matrix.m00, m01 = matrix.m01, m10 = matrix.m10, m11 = matrix.m11;
@@ -226,13 +228,18 @@ __attribute__((target("avx2"))) void apply_single_avx2_qubit0(double* parts, std
                                              complex_lanes2{-m01.im, m01.im, -m10.im, m10.im}};
     for (std::size_t k = 2 * first; k < 2 * end; k += 4) {
         const complex_lanes2 pair = load<complex_lanes2>(parts + k);
-        const complex_lanes2 exchanged = __builtin_shuffle(pair, lane_indices2{2, 3, 0, 1});
+        const complex_lanes2 exchanged = __builtin_shufflevector(pair, pair, 2, 3, 0, 1);
         store(parts + k, multiply_lanes(crossed, exchanged) + multiply_lanes(straight, pair));
     }
 }
 
+VESKO_TARGET("avx2") void apply_single_avx2_qubit0(double* parts, std::size_t first, std::size_t end,
+                                                    const Matrix& matrix) {
+    apply_single_qubit0_with(parts, first, end, matrix);
+}
+
 void apply_single(double* parts, std::size_t first, std::size_t end, unsigned qubit, const Matrix& matrix) {
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    static const bool has_avx2 = simd::has_avx2();
     const std::size_t half = std::size_t{1} << qubit;
     if (has_avx2 && half >= 2)
         apply_single_avx2(parts, first, end, half, matrix);

@@ -1,0 +1,57 @@
+"""Checks the extension module inside a release wheel: it exports PyInit_vesko_core
+and nothing else, and every libm function its object files call is imported from
+the system's libm (as the interpreter's math module does) or forwarded to it,
+never a copy linked in with a compiler runtime, whose last bits may differ.
+
+    python tools/check_wheel_binary.py WHEEL BUILD_DIR
+"""
+
+import io
+import pathlib
+import sys
+import zipfile
+
+from elftools.elf.elffile import ELFFile
+
+
+def symbols(elf, section):
+    table = elf.get_section_by_name(section)
+    return [] if table is None else [s for s in table.iter_symbols() if s.name]
+
+
+def system_libm():
+    for directory in ("/lib", "/usr/lib", "/lib64", "/usr/lib64"):
+        for path in sorted(pathlib.Path(directory).glob("**/libm.so.6")):
+            with open(path, "rb") as f:
+                return {s.name for s in symbols(ELFFile(f), ".dynsym") if s["st_shndx"] != "SHN_UNDEF"}
+    sys.exit("no libm.so.6 on this system to compare with")
+
+
+def main(wheel_path, build_dir):
+    wheel = zipfile.ZipFile(wheel_path)
+    (name,) = [n for n in wheel.namelist() if n.startswith("vesko_core.") and n.endswith(".so")]
+    dynamic = symbols(ELFFile(io.BytesIO(wheel.read(name))), ".dynsym")
+
+    exported = sorted(s.name for s in dynamic if s["st_shndx"] != "SHN_UNDEF" and s["st_info"]["bind"] != "STB_LOCAL")
+    if exported != ["PyInit_vesko_core"]:
+        sys.exit(f"{name} exports {exported}, not only PyInit_vesko_core")
+
+    imported = {s.name for s in dynamic if s["st_shndx"] == "SHN_UNDEF"}
+    called, forwarded = set(), set()
+    objects = list(pathlib.Path(build_dir).rglob("*.o"))
+    if not objects:
+        sys.exit(f"no object files under {build_dir}")
+    for path in objects:
+        with open(path, "rb") as f:
+            for s in symbols(ELFFile(f), ".symtab"):
+                (called if s["st_shndx"] == "SHN_UNDEF" else forwarded).add(s.name)
+    # Functions the module's own objects define are forwarders to the system libm.
+    math = (called & system_libm()) - forwarded
+    if math - imported:
+        sys.exit(f"{name} does not take {sorted(math - imported)} from the system libm")
+    print(f"{name}: exports only PyInit_vesko_core; takes {', '.join(sorted(math))} from the system libm"
+          + (f" and forwards {', '.join(sorted(forwarded & system_libm()))} to it" if forwarded & system_libm() else ""))
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs the test suite against the aarch64 release wheel under qemu-user, with
+# Debian's arm64 CPython 3.11 unpacked into a sysroot (no binfmt_misc needed).
+#
+#   tools/test_aarch64.sh [wheelhouse/vesko_core-...-manylinux_2_28_aarch64.whl] [pytest args...]
+#
+# Needs root for apt (arm64 package lists, qemu-user). The sysroot is kept in
+# build/aarch64-sysroot; the test dependencies go into a temporary directory.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+wheel=${1:-$(ls "$root"/wheelhouse/*manylinux_2_28_aarch64.whl | tail -n 1)}
+shift || true
+wheel=$(cd "$(dirname "$wheel")" && pwd)/$(basename "$wheel")
+sysroot=$root/build/aarch64-sysroot
+python=${PYTHON:-python3}
+
+if ! command -v qemu-aarch64 >/dev/null 2>&1; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq qemu-user
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if [ ! -x "$sysroot/usr/bin/python3.11" ]; then
+  echo "== unpacking Debian's arm64 CPython 3.11 into $sysroot"
+  dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
+  apt-get update -qq
+  packages=(libc6 libgcc-s1 libstdc++6 python3.11-minimal libpython3.11-minimal libpython3.11-stdlib
+    zlib1g libexpat1 libssl3 libffi8 libbz2-1.0 liblzma5 libcrypt1 libdb5.3 libncursesw6 libtinfo6
+    libreadline8 libsqlite3-0 libuuid1)
+  mkdir -p "$work/debs"
+  (cd "$work/debs" && apt-get download -qq -o APT::Sandbox::User=root "${packages[@]/%/:arm64}")
+  rm -rf "$sysroot" && mkdir -p "$sysroot"
+  for deb in "$work"/debs/*.deb; do dpkg -x "$deb" "$sysroot"; done
+fi
+# Empty site directories in the sysroot, so qemu never maps them to the host's.
+mkdir -p "$sysroot/usr/lib/python3/dist-packages" "$sysroot/usr/local/lib/python3.11/dist-packages"
+
+# The launcher is what sys.executable names, so the tests' subprocesses run
+# under qemu as well.
+launcher="$sysroot/usr/bin/python3-qemu"
+cat > "$launcher" <<EOF
+#!/bin/sh
+exec qemu-aarch64 -L "$sysroot" -0 "\$0" "$sysroot/usr/bin/python3.11" "\$@"
+EOF
+chmod +x "$launcher"
+
+echo "== installing $(basename "$wheel") and the test dependencies for aarch64"
+"$python" -m venv "$work/pip"  # a pip of its own, whatever the host interpreter allows
+"$work/pip/bin/pip" install -q --disable-pip-version-check --target "$work/site" --only-binary=:all: \
+  --implementation cp --python-version 3.11 --abi cp311 \
+  --platform manylinux_2_28_aarch64 --platform manylinux_2_17_aarch64 --platform manylinux2014_aarch64 \
+  "$wheel" pytest numpy networkx
+
+# The tests build native checks with g++ and run them: build them for aarch64
+# with Zig and leave in their place a launcher that runs them under qemu.
+"$work/pip/bin/pip" install -q --disable-pip-version-check "ziglang==0.17.1"
+mkdir -p "$work/bin"
+cat > "$work/bin/g++" <<EOF
+#!/bin/sh
+out=a.out; previous=
+for arg in "\$@"; do [ "\$previous" = -o ] && out=\$arg; previous=\$arg; done
+"$work/pip/bin/python" -m ziglang c++ -target aarch64-linux-gnu.2.28 "\$@" || exit
+mv "\$out" "\$out.aarch64"
+printf '#!/bin/sh\nexec qemu-aarch64 -L "%s" "%s" "\$@"\n' "$sysroot" "\$out.aarch64" > "\$out"
+chmod +x "\$out"
+EOF
+chmod +x "$work/bin/g++"
+export PATH="$work/bin:$PATH"
+
+export PYTHONPATH="$work/site"
+"$launcher" -c 'import platform, sys, vesko_core; print(platform.machine(), sys.version.split()[0], vesko_core.__file__)'
+cd "$root"
+"$launcher" -m pytest -q -p no:cacheprovider "$@" tests
