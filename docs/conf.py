@@ -14,8 +14,8 @@ DOCS = Path(__file__).resolve().parent
 sys.path.insert(0, str(DOCS / "_ext"))
 
 project = "vesko_core"
-author = "the vesko developers"
-copyright = "the vesko developers"
+author = "The vesko_core developers"
+copyright = "2026, The vesko_core developers"
 
 extensions = [
     "sphinx.ext.autodoc",
