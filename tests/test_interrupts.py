@@ -56,6 +56,10 @@ CHILD = """
 import signal, sys, time
 import vesko_core as v
 
+# A child started from a background job inherits SIGINT ignored, and then Python
+# installs no KeyboardInterrupt handler of its own: install it, as a terminal would.
+signal.signal(signal.SIGINT, signal.default_int_handler)
+
 pool_terms = [((k % 16, (k * 5 + 1) % 16), 0.25 * k) for k in range(64)]
 def pool_call():
     return v.simulate_qubo_runs(pool_terms, [0, 1] * 8, 50_000, 0.3, 7)
