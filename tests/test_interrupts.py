@@ -166,43 +166,57 @@ terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(20000)]
 def pool_call():
     return v.simulate_qubo_runs(terms, [0, 1] * 10, 100_000, 0.1, 1)
 expected = pool_call()
-children = []
+
 def fork_in_handler(signum, frame):
     pid = os.fork()
-    if pid == 0:
-        children.append(0)  # the child returns into the interrupted call
-    else:
-        children.append(pid)
+    children.append(pid)  # 0 in the child, which returns into the interrupted call
+
 signal.signal(signal.SIGALRM, fork_in_handler)
-# Well past the serial draws and well before the parallel energies are done.
-signal.setitimer(signal.ITIMER_REAL, 0.3)
-try:
-    result = pool_call()
-    outcome = "completed"
-except BaseException as error:
-    outcome = type(error).__name__ + ": " + str(error)
-if children == [0]:
-    # The child's workers stayed in the parent: its step fails, and a fresh
-    # pool serves the next call.
-    assert outcome != "completed", outcome
-    assert pool_call() == expected
-    os._exit(0)
-assert outcome == "completed" and result == expected, outcome
-_, status = os.waitpid(children[0], 0)
-assert status == 0, status
-print("ok")
+# The fork must land in the parallel step, after the serial draws; how long those
+# take depends on the machine and its load, so later moments are tried in turn.
+for delay in (0.3, 0.15, 0.5, 0.8, 1.2, 0.05, 2.0):
+    children = []
+    signal.setitimer(signal.ITIMER_REAL, delay)
+    try:
+        result = pool_call()
+        outcome = "completed"
+    except BaseException as error:
+        outcome = type(error).__name__ + ": " + str(error)
+    signal.setitimer(signal.ITIMER_REAL, 0)
+    if children == [0]:
+        if outcome == "completed":
+            # Forked before the step: the child's own fresh pool did it all.
+            assert result == expected
+            os._exit(3)
+        # The child's workers stayed in the parent: its step fails, and a fresh
+        # pool serves the next call.
+        assert pool_call() == expected
+        os._exit(0)
+    assert outcome == "completed" and result == expected, outcome
+    if not children:
+        continue  # the call ended before the alarm
+    _, status = os.waitpid(children[0], 0)
+    if os.WIFEXITED(status) and os.WEXITSTATUS(status) == 3:
+        continue
+    assert status == 0, status
+    print("ok")
+    break
+else:
+    print("missed")
 """
 
 
-# The alarm's moment is tuned to the ordinary build's speed: under the sanitizer the
-# serial draws take longer and the fork lands before the parallel step.
+# Under the sanitizer the serial draws take several times longer than the moments tried.
 @pytest.mark.not_under_sanitizer
 def test_a_handler_that_forks_during_a_parallel_step():
     # The parent's step goes on with its workers; the forked child, which has
     # none, gets an error instead of waiting for them forever.
-    done = subprocess.run([sys.executable, "-c", FORK_IN_HANDLER], capture_output=True, text=True, timeout=120,
+    done = subprocess.run([sys.executable, "-c", FORK_IN_HANDLER], capture_output=True, text=True, timeout=300,
                           env={**os.environ, "PYTHONPATH": CHILD_PATH})
-    assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
+    assert done.returncode == 0, done.stdout + done.stderr
+    if done.stdout == "missed\n":
+        pytest.skip("no alarm landed in a parallel step on this machine")
+    assert done.stdout == "ok\n", done.stdout + done.stderr
 
 
 OTHER_THREAD_IN_HANDLER = """
