@@ -1,7 +1,8 @@
 """Makes the references and helpers beside the tests importable, supplies the host
 package's `vesko.exceptions` from a test-only stand-in when the real package is not
 installed, gives each test a random generator seeded by its own name, and skips the
-tests marked `not_under_sanitizer` when the suite runs against the sanitizer build."""
+tests marked `not_under_sanitizer` when the suite runs against the sanitizer build and
+those marked `not_under_emulation` when it runs under qemu-user."""
 
 import os
 import random
@@ -31,6 +32,8 @@ def rng(request):
 
 # Set by .ci/sanitizers.sh for the test run only (the module reads no environment).
 UNDER_SANITIZER = os.environ.get("VESKO_TEST_UNDER_SANITIZER") == "1"
+# Set by tools/test_aarch64.sh, which runs the suite under qemu-user.
+UNDER_EMULATION = os.environ.get("VESKO_TEST_UNDER_EMULATION") == "1"
 
 
 def pytest_configure(config):
@@ -40,12 +43,20 @@ def pytest_configure(config):
         "space (address-space rlimits, exhausted memory), which AddressSanitizer takes over, or "
         "timings tuned to the ordinary build",
     )
+    config.addinivalue_line(
+        "markers",
+        "not_under_emulation: cannot run under qemu-user, which runs out of memory itself under "
+        "tight rlimits and cannot fork inside a signal handler while other threads run",
+    )
 
 
 def pytest_collection_modifyitems(config, items):
-    if not UNDER_SANITIZER:
-        return
-    skip = pytest.mark.skip(reason="not meaningful under AddressSanitizer")
+    skips = []
+    if UNDER_SANITIZER:
+        skips.append(("not_under_sanitizer", pytest.mark.skip(reason="not meaningful under AddressSanitizer")))
+    if UNDER_EMULATION:
+        skips.append(("not_under_emulation", pytest.mark.skip(reason="not meaningful under qemu-user")))
     for item in items:
-        if "not_under_sanitizer" in item.keywords:
-            item.add_marker(skip)
+        for marker, skip in skips:
+            if marker in item.keywords:
+                item.add_marker(skip)

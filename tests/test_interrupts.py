@@ -207,7 +207,9 @@ else:
 
 
 # Under the sanitizer the serial draws take several times longer than the moments tried.
+# qemu-user cannot fork inside a signal handler while other threads run.
 @pytest.mark.not_under_sanitizer
+@pytest.mark.not_under_emulation
 def test_a_handler_that_forks_during_a_parallel_step():
     # The parent's step goes on with its workers; the forked child, which has
     # none, gets an error instead of waiting for them forever.

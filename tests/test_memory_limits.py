@@ -24,6 +24,8 @@ needs_prlimit = pytest.mark.skipif(PRLIMIT is None, reason="prlimit (util-linux)
 # shadow and allocator regions are mapped up front, and its allocator reports instead
 # of failing.
 not_under_sanitizer = pytest.mark.not_under_sanitizer
+# qemu-user runs out of memory itself under these limits, before the module does.
+not_under_emulation = pytest.mark.not_under_emulation
 
 # Bytes the child may still map once its limit is lowered.
 BUDGET = 384 << 20
@@ -95,6 +97,7 @@ def run_limited(scenario, limit="as", setup=""):
 
 
 @not_under_sanitizer
+@not_under_emulation
 @needs_prlimit
 @pytest.mark.parametrize("limit", ["as", "data"])
 def test_main_thread_gets_memory_error_while_a_result_is_built(limit):
@@ -199,6 +202,7 @@ def thread_storage_check(request, tmp_path_factory):
 
 
 @not_under_sanitizer
+@not_under_emulation
 @pytest.mark.parametrize("where", ["main", "thread"])
 def test_a_prepared_thread_throws_its_first_exception_with_the_heap_exhausted(thread_storage_check, where):
     # Unprepared, a new thread's first throw with no memory left ends the

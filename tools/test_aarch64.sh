@@ -71,4 +71,5 @@ export PATH="$work/bin:$PATH"
 export PYTHONPATH="$work/site"
 "$launcher" -c 'import platform, sys, vesko_core; print(platform.machine(), sys.version.split()[0], vesko_core.__file__)'
 cd "$root"
-"$launcher" -m pytest -q -p no:cacheprovider "$@" tests
+# The tests skip what qemu-user itself cannot do (VESKO_TEST_UNDER_EMULATION).
+VESKO_TEST_UNDER_EMULATION=1 "$launcher" -m pytest -q -p no:cacheprovider "$@" tests
