@@ -8,20 +8,18 @@ Run: PYTHONPATH=build:python python3 benchmarks/bench_sweep.py [--workers N]
 
 import argparse
 import concurrent.futures
-import importlib.util
 import multiprocessing
 import os
+import runpy
 import time
+import types
 from pathlib import Path
 
 EXAMPLE = Path(__file__).resolve().parent.parent / "examples" / "sweep_dask.py"
 
 
 def load_example():
-    spec = importlib.util.spec_from_file_location("sweep_example", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(str(EXAMPLE), run_name="sweep_example"))
 
 
 sweep = load_example()

@@ -303,9 +303,13 @@ def run_python(code):
 # Each case leaves `vesko.exceptions.SizeViolation` out of reach in its own way
 # before the module is imported.
 HOST_PACKAGE_MISSING = """
-import importlib.util, sys
+import sys
 sys.path[:] = [p for p in sys.path if not p.endswith("host_standin")]
-if importlib.util.find_spec("vesko") is not None:
+try:
+    import vesko  # noqa: F401
+except ImportError:
+    pass
+else:
     print("host package installed")
     sys.exit(0)
 """

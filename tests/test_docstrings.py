@@ -53,7 +53,7 @@ def test_runtime_function_examples_run(function):
 
 @pytest.mark.parametrize("docstring", list(stub_class_docstrings()))
 def test_stub_class_examples_run(docstring, request):
-    failed, report = run_examples(docstring, request.node.callspec.id)
+    failed, report = run_examples(docstring, request.node.name)
     assert failed == 0, report
 
 

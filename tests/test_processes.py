@@ -8,11 +8,12 @@ Functions shipped to workers name everything through vesko_core (never a bare
 submodule such as `cutting`), since a worker may rebuild them by value."""
 
 import concurrent.futures
-import importlib.util
 import multiprocessing
 import os
+import runpy
 import subprocess
 import sys
+import types
 from pathlib import Path
 
 import _vesko_core
@@ -168,10 +169,7 @@ def test_the_dask_sweep_example_matches_a_local_loop(tmp_path):
 
 def load_example():
     # Loaded without entering sys.modules, so its functions ship by value.
-    spec = importlib.util.spec_from_file_location("sweep_example", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(str(EXAMPLE), run_name="sweep_example"))
 
 
 def test_the_sweep_under_ray_matches_a_local_loop(monkeypatch):

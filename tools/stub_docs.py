@@ -313,7 +313,7 @@ DOCS = {
     "cutting.SubcircuitSampleCounts.subcircuit_label": "Label of the sub-circuit that was run.",
     "cutting.SubcircuitSampleCounts.counts": """
         Each measured bitstring and its shot count (a new dict on each read; its order
-        is not specified).
+        is not given).
     """,
     "cutting.SubcircuitSampleCounts.shots": "Number of shots, the denominator of the sub-circuit's expectation value.",
     "cutting.SampleCoefficient.sample_index": "Index of the joint QPD sample.",

@@ -47,7 +47,7 @@ class SubcircuitSampleCounts:
     @property
     def counts(self) -> dict[str, int]:
         """Each measured bitstring and its shot count (a new dict on each read; its order
-        is not specified).
+        is not given).
         """
     @property
     def shots(self) -> int:
