@@ -29,33 +29,15 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 
-TERMS = "terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(40000)]"
+sys.path.insert(0, str(ROOT / "tests"))
+from long_calls import LONG_CALLS as TESTED_CALLS  # noqa: E402
+
 LONG_CALLS = {
-    "stoer_wagner_bisect (2000 nodes)": (
-        "edges = [(k, (k + 1) % 2000, 1.0) for k in range(2000)]",
-        "v.stoer_wagner_bisect(edges, 2000)",
-    ),
-    "run_statevector (24 qubits)": (
-        "gates = [('h', [k % 24], []) for k in range(400)]",
-        "v.run_statevector(gates, 24)",
-    ),
-    "simulate_qubo_runs (pool)": (TERMS, "v.simulate_qubo_runs(terms, [0, 1] * 10, 400_000, 0.1, 1)"),
+    **TESTED_CALLS,
+    # A million result rows built after a short kernel: the stop comes while the result is made.
     "simulate_qubo_runs (2M runs, result)": (
         "terms = [((k % 20, (k * 3) % 20), 0.5) for k in range(20)]",
         "v.simulate_qubo_runs(terms, [0] * 20, 2_000_000, 0.1, 1)",
-    ),
-    "build_ecc_lookup_table (26, rank 20)": ("", "v.build_ecc_lookup_table(26, [[k, k + 1] for k in range(20)])"),
-    "qubo_energy_spectrum (20 vars)": (TERMS, "v.qubo_energy_spectrum(terms, 20)"),
-    "exact_ising_norm (20 sites)": (TERMS, "v.exact_ising_norm([(0, 1.0)], terms, 20)"),
-    "solve_exact (20 variables)": (
-        "names = [f'v{k}' for k in range(20)]\n"
-        "graph = v.sim.LogicalGraph([v.sim.Variable(name, 'spin') for name in names],\n"
-        "    [v.sim.Interaction(names[k % 20], names[(k * 7 + 3) % 20], 1.0 + k % 13) for k in range(40000)])",
-        "v.sim.IsingSimulator().solve_exact(graph)",
-    ),
-    "vrp_qubo_terms (110 nodes)": (
-        "dist = [[float(abs(i - j)) for j in range(110)] for i in range(110)]",
-        "v.vrp_qubo_terms(dist, 1.0, 1.0)",
     ),
 }
 
