@@ -24,13 +24,11 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
     return __builtin_mul_overflow(a, b, &product) ? no_limit : product;
 }
 
-// A decimal number at the start of `text` (after blanks), or no_limit.
+// A decimal number at the start of `text`, or no_limit.
 std::uint64_t parse_count(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data()) return no_limit;
-    return value;
+    return error == std::errc() ? value : no_limit;
 }
 
 std::vector<std::string> read_lines(const std::string& path) {
@@ -156,11 +154,8 @@ std::uint64_t soft_limit(int resource) {
 std::uint64_t physical_memory_bytes() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page_size = sysconf(_SC_PAGESIZE);
-    std::uint64_t bytes = 0;
-    if (pages <= 0 || page_size <= 0 ||
-        __builtin_mul_overflow(static_cast<std::uint64_t>(pages), static_cast<std::uint64_t>(page_size), &bytes))
-        return no_limit;
-    return bytes;
+    if (pages <= 0 || page_size <= 0) return no_limit;
+    return saturating_mul(static_cast<std::uint64_t>(pages), static_cast<std::uint64_t>(page_size));
 }
 
 std::uint64_t cgroup_memory_limit(std::string_view proc_self, std::string_view root) {

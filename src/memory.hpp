@@ -32,13 +32,19 @@ std::uint64_t available_memory_bytes();
 // cannot endanger the process, and if they fail the caller still gets MemoryError.
 inline constexpr std::uint64_t unchecked_request_bytes = std::uint64_t{32} << 20;
 
+// Whether a request of `bytes` may go ahead: small ones always, larger ones
+// when the memory available to the process holds them.
+inline bool fits_in_available_memory(std::uint64_t bytes) {
+    return bytes < unchecked_request_bytes || bytes <= available_memory_bytes();
+}
+
 // count * bytes_each + extra, or MemoryError naming `what` when that cannot fit
 // in the memory available to the process (or overflows).
 inline std::uint64_t require_memory(std::uint64_t count, std::uint64_t bytes_each, std::uint64_t extra,
                                     const std::string& what) {
     std::uint64_t total = 0;
     if (__builtin_mul_overflow(count, bytes_each, &total) || __builtin_add_overflow(total, extra, &total) ||
-        (total >= unchecked_request_bytes && total > available_memory_bytes()))
+        !fits_in_available_memory(total))
         throw MemoryError("cannot allocate " + what + ": it needs more memory than is available to the process");
     return total;
 }

@@ -57,9 +57,9 @@ struct Job {
         return job.failed.load(std::memory_order_relaxed) || job.caller_check.requested();
     }
 
-    void record_failure() {
+    void record_failure(std::exception_ptr failure) {
         std::lock_guard lock(error_mutex);
-        if (!error) error = std::current_exception();
+        if (!error) error = std::move(failure);
         failed.store(true, std::memory_order_relaxed);
     }
 
@@ -74,7 +74,7 @@ struct Job {
                 if (begin >= n) return;
                 fn(context, begin, std::min(n, begin + chunk));
             } catch (...) {
-                record_failure();
+                record_failure(std::current_exception());
             }
         }
     }
@@ -82,12 +82,8 @@ struct Job {
     // The caller's poll while it waits for the workers: its check asking to
     // stop fails the step, and the workers stop at their next poll.
     void poll_while_waiting() {
-        if (failed.load(std::memory_order_relaxed)) return;
-        try {
-            if (caller_check.requested()) throw Interrupted{};
-        } catch (...) {
-            record_failure();
-        }
+        if (!failed.load(std::memory_order_relaxed) && caller_check.requested())
+            record_failure(std::make_exception_ptr(Interrupted{}));
     }
 };
 

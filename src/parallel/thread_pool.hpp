@@ -39,11 +39,7 @@ void parallel_for(std::size_t n, F&& task, std::uint64_t items_per_poll = 0) {
     RangeFunction run = [](void* opaque, std::size_t begin, std::size_t end) {
         const Context& step = *static_cast<const Context*>(opaque);
         Task& body = *step.task;
-        if (step.items_per_poll == 0) {
-            for (std::size_t i = begin; i < end; ++i) body(i);
-            return;
-        }
-        InterruptPoints points(step.items_per_poll);
+        InterruptPoints points(step.items_per_poll == 0 ? UINT64_MAX : step.items_per_poll);
         for (std::size_t i = begin; i < end; ++i) {
             body(i);
             points.add(1);
