@@ -18,11 +18,7 @@ from pathlib import Path
 EXAMPLE = Path(__file__).resolve().parent.parent / "examples" / "sweep_dask.py"
 
 
-def load_example():
-    return types.SimpleNamespace(**runpy.run_path(str(EXAMPLE), run_name="sweep_example"))
-
-
-sweep = load_example()
+sweep = types.SimpleNamespace(**runpy.run_path(str(EXAMPLE), run_name="sweep_example"))
 
 
 def rate_of(pair):

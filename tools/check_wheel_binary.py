@@ -46,11 +46,12 @@ def main(wheel_path, build_dir):
             for s in symbols(ELFFile(f), ".symtab"):
                 (called if s["st_shndx"] == "SHN_UNDEF" else forwarded).add(s.name)
     # Functions the module's own objects define are forwarders to the system libm.
-    math = (called & system_libm()) - forwarded
-    if math - imported:
-        sys.exit(f"{name} does not take {sorted(math - imported)} from the system libm")
-    print(f"{name}: exports only PyInit_vesko_core; takes {', '.join(sorted(math))} from the system libm"
-          + (f" and forwards {', '.join(sorted(forwarded & system_libm()))} to it" if forwarded & system_libm() else ""))
+    libm = system_libm()
+    from_libm = (called & libm) - forwarded
+    if from_libm - imported:
+        sys.exit(f"{name} does not take {sorted(from_libm - imported)} from the system libm")
+    print(f"{name}: exports only PyInit_vesko_core; takes {', '.join(sorted(from_libm))} from the system libm"
+          + (f" and forwards {', '.join(sorted(forwarded & libm))} to it" if forwarded & libm else ""))
 
 
 if __name__ == "__main__":

@@ -203,11 +203,16 @@ STATES = {
 
 def support_module():
     """The pure-Python support module that pickling goes through, when this build has it."""
+    import vesko_core  # noqa: F401  its import connects the support module
+
     try:
         import _vesko_core
     except ImportError:
         return None
     return _vesko_core if getattr(_vesko_core, "_native_restore", None) else None
+
+
+SUPPORT = support_module()
 
 
 # Attributes per class: (name, kind or None when read-only).
@@ -235,7 +240,7 @@ ATTRIBUTES = {
 }
 # No function makes instances of ContinuousFieldIR and HardwareDeltaModel; only
 # unpickling does, in builds that support it.
-NO_INSTANCES = () if support_module() else ("ContinuousFieldIR", "HardwareDeltaModel")
+NO_INSTANCES = () if SUPPORT else ("ContinuousFieldIR", "HardwareDeltaModel")
 SETTERS = [(cls, name, kind) for cls, attrs in ATTRIBUTES.items() for name, kind in attrs
            if kind is not None and cls not in NO_INSTANCES]
 
@@ -492,7 +497,7 @@ class World:
         self.add(v.ecc.build_surface_code(rng.randint(0, 5)))
         for assignment in v.ecc.select_patches([(0, 2.0), (1, 1.0), (5, 0.5)], rng.randint(0, 40), 3):
             self.add(assignment)
-        support = support_module()
+        support = SUPPORT
         if support:
             self.add(support._restore("ContinuousFieldIR", ([0.5, -0.0, math.nan],)))
             self.add(support._restore("HardwareDeltaModel", ([],)))
@@ -819,7 +824,7 @@ def make_case(seed):
     # A third of the cases are well formed throughout (callbacks included), to reach the kernels.
     world.strict = rng.random() < 0.3
     hostility = 0.0 if world.strict else rng.choice((0.0, 0.02, 0.05, 0.15, 0.4))
-    support = support_module()
+    support = SUPPORT
     n_entries = len(FUNCTIONS) + len(CONSTRUCTORS) + len(METHODS) + len(SETTERS) + (4 if support else 0)
     pick = rng.randrange(n_entries)
     if pick >= n_entries - 4 and support:
@@ -920,9 +925,7 @@ def interrupted(thunk, delay):
         signal.signal(signal.SIGALRM, raise_from_signal)
         try:
             signal.setitimer(signal.ITIMER_REAL, delay)
-            result = thunk()
-            signal.setitimer(signal.ITIMER_REAL, 0)
-            return result
+            return thunk()
         finally:
             signal.setitimer(signal.ITIMER_REAL, 0)
             # A signal already on its way is dropped from here on.
@@ -1021,7 +1024,7 @@ class Campaign:
         self.failures = []  # (seed, text)
         self.outcomes = {}
         self.slow = []
-        self.retry = []  # seeds to re-run alone
+        self.retry = []  # (first seed, count) of cases to run again in a new child
         self.started = time.monotonic()
 
     def more_work(self):
@@ -1033,7 +1036,7 @@ class Campaign:
 
     def next_batch(self):
         if self.retry:
-            return self.retry.pop(0), 1
+            return self.retry.pop(0)
         count = BATCH if self.end_seed is None else min(BATCH, self.end_seed - self.next_seed)
         first = self.next_seed
         self.next_seed += count
@@ -1071,11 +1074,15 @@ class Campaign:
             self.done += 1
         else:
             # Re-run the crashing case alone, then the rest of the batch.
-            self.retry.append(seed)
-            rest = child.first + child.count - seed - 1
-            if rest > 0:
-                self.retry.append((seed + 1, rest))
+            self.retry.append((seed, 1))
+            self.retry_rest_of_batch(child, seed)
             print(f"batch from {child.first} {reason} at seed {seed}; re-running it alone", flush=True)
+
+    def retry_rest_of_batch(self, child, seed):
+        """Queues the cases of the child's batch after `seed` for a new child."""
+        rest = child.first + child.count - seed - 1
+        if rest > 0:
+            self.retry.append((seed + 1, rest))
 
     def run(self):
         children = []
@@ -1091,8 +1098,6 @@ class Campaign:
         while children or self.more_work():
             while len(children) < self.jobs and self.more_work():
                 first, count = self.next_batch()
-                if isinstance(first, tuple):
-                    first, count = first
                 children.append(Child(first, count))
             time.sleep(0.02)
             for child in list(children):
@@ -1118,9 +1123,7 @@ class Campaign:
                     self.failures.append((seed, f"hang: no progress for {HANG_SECONDS:.0f} s"))
                     print(f"HANG seed {seed}", flush=True)
                     if child.current is not None and child.count > 1:
-                        rest = child.first + child.count - child.current - 1
-                        if rest > 0:
-                            self.retry.append((child.current + 1, rest))
+                        self.retry_rest_of_batch(child, child.current)
                     child.finished = True  # reported; do not count it as a crash too
 
     def report(self):

@@ -46,21 +46,23 @@ EOF
 chmod +x "$launcher"
 
 echo "== installing $(basename "$wheel") and the test dependencies for aarch64"
-"$python" -m venv "$work/pip"  # a pip of its own, whatever the host interpreter allows
-"$work/pip/bin/pip" install -q --disable-pip-version-check --target "$work/site" --only-binary=:all: \
+# The release build's venv (with its Zig), made here when the build has not run.
+tools_venv=$root/build/wheels/venv
+[ -x "$tools_venv/bin/pip" ] || "$python" -m venv "$tools_venv"
+"$tools_venv/bin/pip" install -q --disable-pip-version-check --target "$work/site" --only-binary=:all: \
   --implementation cp --python-version 3.11 --abi cp311 \
   --platform manylinux_2_28_aarch64 --platform manylinux_2_17_aarch64 --platform manylinux2014_aarch64 \
   "$wheel" pytest numpy networkx
 
 # The tests build native checks with g++ and run them: build them for aarch64
 # with Zig and leave in their place a launcher that runs them under qemu.
-"$work/pip/bin/pip" install -q --disable-pip-version-check "ziglang==0.17.1"
+"$tools_venv/bin/pip" install -q --disable-pip-version-check "ziglang==0.17.1"
 mkdir -p "$work/bin"
 cat > "$work/bin/g++" <<EOF
 #!/bin/sh
 out=a.out; previous=
 for arg in "\$@"; do [ "\$previous" = -o ] && out=\$arg; previous=\$arg; done
-"$work/pip/bin/python" -m ziglang c++ -target aarch64-linux-gnu.2.28 "\$@" || exit
+"$tools_venv/bin/python" -m ziglang c++ -target aarch64-linux-gnu.2.28 "\$@" || exit
 mv "\$out" "\$out.aarch64"
 printf '#!/bin/sh\nexec qemu-aarch64 -L "%s" "%s" "\$@"\n' "$sysroot" "\$out.aarch64" > "\$out"
 chmod +x "\$out"
