@@ -12,17 +12,12 @@ from pathlib import Path
 import pytest
 
 TESTS = Path(__file__).resolve().parent
-HOST_STANDIN = TESTS / "host_standin"
 
 sys.path.insert(0, str(TESTS))
 
-try:
-    import vesko.exceptions  # noqa: F401  the host package, when installed
-except ImportError:
-    sys.modules.pop("vesko", None)
-    sys.path.insert(0, str(HOST_STANDIN))
-    # Child interpreters that the tests start see the same stand-in.
-    os.environ["PYTHONPATH"] = os.pathsep.join(filter(None, [str(HOST_STANDIN), os.environ.get("PYTHONPATH")]))
+from helpers import use_host_standin  # noqa: E402
+
+use_host_standin()
 
 
 @pytest.fixture

@@ -3,6 +3,7 @@ protocols 2 to 5, copy.copy and copy.deepcopy, pickles that load in a fresh
 interpreter, state that is refused, and a Python surface that stays as it was."""
 
 import copy
+import copyreg
 import math
 import pickle
 import subprocess
@@ -11,80 +12,17 @@ import textwrap
 import types
 
 import _vesko_core
+import helpers
 import pytest
 import vesko_core
-from helpers import InternalError
-from vesko_core import analog, cutting, ecc, sim
+from helpers import InternalError, sample_instances, snapshot
+from vesko_core import cutting, ecc, sim
 
 NAN = math.nan
-INF = math.inf
 
-
-def restored(name, state):
-    """An instance made the way an unpickler makes it: the only way to get the
-    classes that no function of the module returns."""
-    return _vesko_core._restore(name, state)
-
-
-def sample_instances():
-    """One instance of each of the 18 classes, with awkward values where a field
-    can hold them (NaN, signed zero, 2**64 - 1, escapes, empty and ragged lists)."""
-    solver = vesko_core.StackelbergSolver(0.9, 2**64 - 1, -0.0)
-    _, score = vesko_core.StackelbergSolver(0.9, 10, 0.1).solve(
-        [0.8, 0.6, 0.9], [-10.0, -10.0, -12.0], [-8.0, -9.5, -7.0], [0.1, 0.3, 0.0], 2.0
-    )
-    variables = [sim.Variable("a", "spin"), sim.Variable("ä\0\"", ""), sim.Variable("a", "dup")]
-    interactions = [sim.Interaction("a", "ä\0\"", NAN), sim.Interaction("a", "a", -0.0)]
-    graph = sim.LogicalGraph(variables, interactions)
-    coords = analog.NeutralAtomCompiler().map_to_spatial_geometry(graph)
-    field = restored("ContinuousFieldIR", ([],))
-    field.data = [1.5, NAN, -INF, 5e-324]
-    delta = restored("HardwareDeltaModel", ([],))
-    delta.calibration_data = [-0.0, 1e300]
-    return {
-        "StackelbergSolver": solver,
-        "EquilibriumScore": score,
-        "IsingSimulator": sim.IsingSimulator(),
-        "LogicalGraph": graph,
-        "Variable": variables[1],
-        "Interaction": interactions[0],
-        "QuditSimulator": sim.QuditSimulator(7, 3),
-        "ContinuousFieldIR": field,
-        "HardwareDeltaModel": delta,
-        "RydbergControlParameters": analog.RydbergControlParameters([1.0, 0.5], [NAN], coords),
-        "SpatialCoordinates": coords[2],
-        "NeutralAtomCompiler": analog.NeutralAtomCompiler(),
-        "PhotonicGBSParameters": analog.PhotonicGBSParameters([[1.0], [], [INF, -0.0]], [0.25]),
-        "PhotonicCompiler": analog.PhotonicCompiler(),
-        "SurfaceCodePatch": ecc.build_surface_code(4),
-        "PatchAssignment": ecc.select_patches([(4, 9.0), (1, 5.0)], 20, 3)[1],
-        "SubcircuitSampleCounts": cutting.SubcircuitSampleCounts(2**64 - 1, 'q"\n', {"01": 3, "11": 2**64 - 1}, 0),
-        "SampleCoefficient": cutting.SampleCoefficient(3, -0.0),
-    }
-
-
-CLASS_NAMES = list(sample_instances())
-CLASSES = {name: type(instance) for name, instance in sample_instances().items()}
-
-
-def snapshot(value):
-    """Everything observable of a value: for an instance its class, every
-    attribute and its state (so nested records and fields without an attribute
-    count too); floats bit for bit."""
-    if isinstance(value, float):
-        return "nan" if math.isnan(value) else value.hex()
-    if isinstance(value, (list, tuple)):
-        return [snapshot(item) for item in value]
-    if isinstance(value, dict):
-        return sorted((key, snapshot(item)) for key, item in value.items())
-    if type(value) in CLASSES.values():
-        attributes = {
-            name: snapshot(getattr(value, name))
-            for name, member in vars(type(value)).items()
-            if isinstance(member, types.GetSetDescriptorType) and not name.startswith("__")
-        }
-        return type(value).__name__, attributes, snapshot(_vesko_core._state(value))
-    return value
+# Every class of every __all__, read from the module: a class added there
+# without a sample instance in helpers.sample_instances fails the round trips.
+CLASSES = helpers.classes()
 
 
 ROUND_TRIPS = {
@@ -96,9 +34,13 @@ ROUND_TRIPS = {
 
 
 @pytest.mark.parametrize("how", ROUND_TRIPS)
-@pytest.mark.parametrize("name", CLASS_NAMES)
+@pytest.mark.parametrize("name", CLASSES)
 def test_round_trip_gives_an_equal_new_instance(name, how):
-    original = sample_instances()[name]
+    samples = sample_instances()
+    assert name in samples, f"no sample instance of {name} in tests/helpers.py"
+    original = samples[name]
+    assert type(original) is CLASSES[name]
+    assert copyreg.dispatch_table.get(CLASSES[name]) is _vesko_core._reduce, f"{name} is not in the copyreg table"
     before = snapshot(original)
     result = ROUND_TRIPS[how](original)
     assert type(result) is type(original) and result is not original
