@@ -29,7 +29,7 @@ def use_host_standin():
         sys.modules.pop("vesko", None)
         sys.path.insert(0, str(HOST_STANDIN))
         os.environ["PYTHONPATH"] = os.pathsep.join(filter(None, [str(HOST_STANDIN), os.environ.get("PYTHONPATH")]))
-        import vesko.exceptions  # noqa: F401
+        import vesko.exceptions  # noqa: F401,F811
     return sys.modules["vesko.exceptions"]
 
 

@@ -9,7 +9,6 @@ import pickle
 import subprocess
 import sys
 import textwrap
-import types
 
 import _vesko_core
 import helpers

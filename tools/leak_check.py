@@ -2,7 +2,9 @@
 """Leak check for vesko_core: calls every entry many times, once with valid
 arguments and once with arguments that fail late (the last item of a long
 sequence is wrong, or the kernel refuses after converting everything), and
-fails when the process keeps growing.
+fails when the process keeps growing. The list of entries is checked against
+the built module first: a function, constructor, method or writable attribute
+without an entry here stops the check.
 
 Three gauges are read after a warm-up and again after the calls, with the
 collector run before each reading:
@@ -29,15 +31,14 @@ import pickle
 import sys
 import time
 
-import vesko_core
-from vesko_core import analog, cutting, ecc, sim
+# The helpers shared with the tests and the fuzzer.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests"))
+import helpers  # noqa: E402
 
-try:  # the host package's exceptions, or the tests' stand-in when it is not installed
-    import vesko.exceptions  # noqa: F401
-except ImportError:
-    sys.modules.pop("vesko", None)
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "host_standin"))
-    import vesko.exceptions  # noqa: F401
+helpers.use_host_standin()
+
+import vesko_core  # noqa: E402
+from vesko_core import analog, cutting, ecc, sim  # noqa: E402
 
 PAGE = os.sysconf("SC_PAGE_SIZE")
 N = 200  # items in the long sequences
@@ -83,7 +84,6 @@ def build_entries():
     coefficients = [cutting.SampleCoefficient(k, 0.5 - k * 0.01) for k in range(20)]
     d3 = ecc.build_surface_code(3)
     floats = [0.5 * k for k in range(N)]
-    ints = list(range(N))
     dist = [[float(abs(i - j)) for j in range(6)] for i in range(6)]
     gates = [("h", [k % 6], []) for k in range(N // 2)] + [("rx", [k % 6], [0.1 * k]) for k in range(N // 2)]
     edges = [(k % 30, (k * 7 + 3) % 30, 1.0 + k % 5) for k in range(N)]
@@ -169,19 +169,25 @@ def build_entries():
          lambda: setattr(graph, "interactions", interactions * 30 + [LATE])),
         ("Variable.name =", lambda: setattr(variables[0], "name", "v0" + "x" * 100),
          lambda: setattr(variables[0], "name", "\ud800" * 100)),
+        ("Variable.domain =", lambda: setattr(variables[0], "domain", "spin" + "x" * 100),
+         lambda: setattr(variables[0], "domain", LATE)),
+        ("Interaction.i =", lambda: setattr(interactions[0], "i", "a" * 100), lambda: setattr(interactions[0], "i", LATE)),
+        ("Interaction.j =", lambda: setattr(interactions[0], "j", "b" * 100), lambda: setattr(interactions[0], "j", LATE)),
         ("Interaction.weight =", lambda: setattr(interactions[0], "weight", 2.0),
          lambda: setattr(interactions[0], "weight", LATE)),
         ("del Variable.domain", None, lambda: delattr(variables[1], "domain")),
     ]
     # Pickling and copying, where this build supports them.
-    try:
-        import _vesko_core
-
-        restore = _vesko_core._restore if getattr(_vesko_core, "_native_restore", None) else None
-    except ImportError:
-        restore = None
+    support = helpers.support_module()
+    restore = support._restore if support else None
     if restore:
+        field = restore("ContinuousFieldIR", ([],))
+        delta = restore("HardwareDeltaModel", ([],))
         entries += [
+            ("ContinuousFieldIR.data =", lambda: setattr(field, "data", floats),
+             lambda: setattr(field, "data", floats + [LATE])),
+            ("HardwareDeltaModel.calibration_data =", lambda: setattr(delta, "calibration_data", floats),
+             lambda: setattr(delta, "calibration_data", floats + [LATE])),
             ("pickle LogicalGraph", lambda: pickle.loads(pickle.dumps(graph)),
              lambda: restore("LogicalGraph", (variables * 30, interactions * 30 + [LATE]))),
             ("copy.deepcopy SubcircuitSampleCounts", lambda: copy.deepcopy(counts[0]),
@@ -189,15 +195,43 @@ def build_entries():
             ("copy.copy RydbergControlParameters", lambda: copy.copy(controls),
              lambda: restore("RydbergControlParameters", (floats, floats, coords + [LATE]))),
         ]
-    # Every attribute read and every text form.
-    readable = [score, solver, graph, variables[2], interactions[2], controls, coords[0], gbs, patch, assignments[0],
-                counts[0], coefficients[0]]
-    for obj in readable:
-        for name in dir(type(obj)):
-            if not name.startswith("_") and not callable(getattr(obj, name)):
-                entries.append((f"{type(obj).__name__}.{name}", lambda obj=obj, name=name: getattr(obj, name), None))
-        entries.append((f"repr({type(obj).__name__})", lambda obj=obj: repr(obj), None))
+    # Every attribute read and every text form, of every class: the sample
+    # instances, or the larger ones made above.
+    readable = helpers.sample_instances()
+    readable.update((type(obj).__name__, obj) for obj in (score, solver, graph, variables[2], interactions[2], controls,
+                                                           coords[0], gbs, patch, assignments[0], counts[0],
+                                                           coefficients[0]))
+    for class_name, obj in readable.items():
+        for name in helpers.attributes(type(obj)):
+            entries.append((f"{class_name}.{name}", lambda obj=obj, name=name: getattr(obj, name), None))
+        entries.append((f"repr({class_name})", lambda obj=obj: repr(obj), None))
     return entries
+
+
+def expected_entries():
+    """The entry names the module's surface asks for: every function, every
+    constructor (or its refusal), every method, every writable attribute and the
+    attribute reads and text form of every class."""
+    names = list(helpers.functions())
+    samples = helpers.sample_instances()
+    for class_name, cls in helpers.classes().items():
+        names.append(f"{class_name}()" if helpers.has_constructor(cls) else f"{class_name}() refused")
+        names += [f"{class_name}.{method}" for method in helpers.methods(cls)]
+        if class_name not in samples:
+            if helpers.support_module():
+                raise SystemExit(f"no sample instance of {class_name} in tests/helpers.py")
+            continue  # no function makes it and this build cannot unpickle: there is nothing to call
+        names += [f"{class_name}.{attr} =" for attr in helpers.writable_attributes(cls, samples[class_name])]
+        names += [f"{class_name}.{attr}" for attr in helpers.attributes(cls)] + [f"repr({class_name})"]
+    return names
+
+
+def check_coverage(entries):
+    """Stops on a function, class, method or attribute of the module without an entry here."""
+    have = {name for name, _, _ in entries}
+    absent = [name for name in expected_entries() if name not in have]
+    if absent:
+        raise SystemExit("leak_check: the module has entries this check does not call: " + ", ".join(absent))
 
 
 class QuietStderr:
@@ -252,8 +286,10 @@ def main():
     started = time.monotonic()
     failures = []
     checked = 0
+    entries = build_entries()
+    check_coverage(entries)
     print(f"{'entry':<52} {'mode':<6} {'blocks':>7} {'objects':>7} {'rss KiB':>8}")
-    for name, valid, failing in build_entries():
+    for name, valid, failing in entries:
         if options.only and options.only not in name:
             continue
         for mode, call in (("valid", valid), ("fails", failing)):
