@@ -1,5 +1,5 @@
 """The documentation site's local extension: docstrings read from the type stubs
-and the escaping of plain-text docstrings. Skipped without Sphinx (the docs extra)."""
+by qualified name, and the escaping of plain-text docstrings. Skipped without Sphinx (the docs extra)."""
 
 import sys
 import textwrap
@@ -39,30 +39,40 @@ def stub_dir(tmp_path):
     return tmp_path
 
 
-def test_stub_docstrings_cover_classes_members_attributes_and_modules(stub_dir):
+def test_stub_docstrings_are_keyed_by_qualified_name(stub_dir):
+    docs = vesko_docs.stub_docstrings(stub_dir, "pkg")
+    assert docs["pkg.first.Record"] == "A record."
+    assert docs["pkg.first.Record.count"] == "How many."
+    assert docs["pkg.first.Record.total"] == "The total."
+    assert docs["pkg.first.Record.method"] == "Does it."
+    assert docs["pkg.first.compute"] == "Computes."
+    assert docs["pkg.first"] == "The first module."
+    assert "pkg.first.Record.plain" not in docs
+
+
+def test_a_name_declared_in_two_modules_keeps_both_docstrings(stub_dir):
+    (stub_dir / "_second.pyi").write_text('"""The second module."""\n\ndef compute(x: int) -> int:\n'
+                                          '    """Computes otherwise."""\n')
+    (stub_dir / "__init__.pyi").write_text('"""The package."""\nfrom . import _first as first, _second as second\n')
+    docs = vesko_docs.stub_docstrings(stub_dir, "pkg")
+    assert docs["pkg"] == "The package."
+    assert (docs["pkg.first.compute"], docs["pkg.second.compute"]) == ("Computes.", "Computes otherwise.")
+
+
+def test_every_object_of_the_module_has_a_stub_docstring():
+    stub_dir = Path(__file__).resolve().parent.parent / "python" / "vesko_core-stubs"
     docs = vesko_docs.stub_docstrings(stub_dir)
-    assert docs["Record"] == "A record."
-    assert docs["Record.count"] == "How many."
-    assert docs["Record.total"] == "The total."
-    assert docs["Record.method"] == "Does it."
-    assert docs["compute"] == "Computes."
-    assert "Record.plain" not in docs
-    # A module docstring is found by the runtime module's __all__, in any order.
-    assert docs[vesko_docs.module_key(["compute", "Record"])] == "The first module."
+    import helpers
 
-
-@pytest.mark.parametrize(
-    ("what", "name", "key"),
-    [
-        ("function", "vesko_core.qubo_energy_spectrum", "qubo_energy_spectrum"),
-        ("function", "vesko_core.ecc.build_surface_code", "build_surface_code"),
-        ("class", "vesko_core.sim.LogicalGraph", "LogicalGraph"),
-        ("attribute", "vesko_core.sim.LogicalGraph.variables", "LogicalGraph.variables"),
-        ("method", "vesko_core.StackelbergSolver.solve", "StackelbergSolver.solve"),
-    ],
-)
-def test_stub_key_names_the_object_without_its_module(what, name, key):
-    assert vesko_docs.stub_key(what, name) == key
+    for prefix, module in helpers.modules():
+        path = f"vesko_core.{prefix}" if prefix else "vesko_core"
+        assert path in docs
+        for name in module.__all__:
+            obj = getattr(module, name)
+            if isinstance(obj, type):
+                members = helpers.attributes(obj) + list(helpers.methods(obj))
+                assert [m for m in members if f"{path}.{name}.{m}" not in docs] == [], name
+            assert f"{path}.{name}" in docs or prefix == "" and name in dict(helpers.modules()), name
 
 
 def test_plain_text_is_escaped_but_examples_and_literal_blocks_are_not():
@@ -87,8 +97,8 @@ def test_plain_text_is_escaped_but_examples_and_literal_blocks_are_not():
 
 def test_attribute_docstring_from_the_stubs_is_kept_as_plain_text(monkeypatch):
     # "Support of ...: row 0" must not become a type field when napoleon runs in between.
-    monkeypatch.setattr(vesko_docs, "stub_docs", {"Patch.logical_x": "Support of X: row 0, |x|."})
     name = "vesko_core.ecc.Patch.logical_x"
+    monkeypatch.setattr(vesko_docs, "stub_docs", {name: "Support of X: row 0, |x|."})
     lines = []
     vesko_docs.docstring_lines(None, "attribute", name, None, None, lines)
     lines[:] = [":type: Support of X", "row 0"]  # what napoleon would make of it

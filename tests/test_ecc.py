@@ -74,6 +74,68 @@ def test_patches_match_reference(d):
         assert (len(patch.x_stabilizers), len(patch.z_stabilizers)) == expected
 
 
+def stim_rotated_patch(d):
+    """(X supports, Z supports, logical Z) of stim's own rotated surface code of
+    distance d, as sets of our data-qubit indices: data qubit (x, y) at odd
+    coordinates is row (y - 1) / 2, column (x - 1) / 2; a measure qubit's
+    support is the data qubits it meets in CX gates, X type when it is put
+    through H."""
+    stim = pytest.importorskip("stim")
+    circuit = stim.Circuit.generated("surface_code:rotated_memory_z", distance=d, rounds=1)
+    coords = circuit.get_final_qubit_coordinates()
+    index = {q: int((y - 1) // 2) * d + int((x - 1) // 2) for q, (x, y) in coords.items() if x % 2 == 1}
+    x_type, support = set(), {}
+    for instruction in circuit.flattened():
+        targets = [t.value for t in instruction.targets_copy()]
+        if instruction.name == "H":
+            x_type.update(targets)
+        elif instruction.name == "CX":
+            for a, b in zip(targets[::2], targets[1::2]):
+                measure, data = (a, b) if a not in index else (b, a)
+                support.setdefault(measure, set()).add(index[data])
+    x_supports = {frozenset(s) for q, s in support.items() if q in x_type}
+    z_supports = {frozenset(s) for q, s in support.items() if q not in x_type}
+    operations = circuit.flattened()
+    observable = operations[-1]  # OBSERVABLE_INCLUDE over records of the final data measurement
+    assert observable.name == "OBSERVABLE_INCLUDE"
+    final = [op for op in operations if op.name == "M"][-1]
+    measured = [t.value for t in final.targets_copy()]
+    logical = frozenset(index[measured[t.value]] for t in observable.targets_copy())
+    return x_supports, z_supports, logical
+
+
+def square_symmetries(d):
+    """The eight maps of the d x d grid onto itself, as index permutations."""
+    maps = []
+    for transpose in (False, True):
+        for flip_rows in (False, True):
+            for flip_cols in (False, True):
+                def move(k, t=transpose, fr=flip_rows, fc=flip_cols):
+                    r, c = divmod(k, d)
+                    r, c = (c, r) if t else (r, c)
+                    return (d - 1 - r if fr else r) * d + (d - 1 - c if fc else c)
+                maps.append(move)
+    return maps
+
+
+@pytest.mark.parametrize("d", range(2, 10))
+def test_patches_match_stims_rotated_surface_code(d):
+    # An independent construction: the same code up to a symmetry of the square,
+    # and our logical Z, moved the same way, is stim's observable.
+    x_stim, z_stim, logical_stim = stim_rotated_patch(d)
+    patch = ecc.build_surface_code(d)
+    ours = ([frozenset(s) for s in patch.x_stabilizers], [frozenset(s) for s in patch.z_stabilizers])
+    assert len(ours[0]) == len(set(ours[0])) and len(ours[1]) == len(set(ours[1]))
+    matches = []
+    for move in square_symmetries(d):
+        x_moved = {frozenset(map(move, s)) for s in ours[0]}
+        z_moved = {frozenset(map(move, s)) for s in ours[1]}
+        if (x_moved, z_moved) == (x_stim, z_stim):
+            matches.append(frozenset(map(move, patch.logical_z)))
+    assert matches, f"distance {d}: no symmetry of the square maps our patch onto stim's"
+    assert logical_stim in matches
+
+
 @pytest.mark.parametrize(
     "d, logical, text",
     [(0, [], "SurfaceCodePatch(distance=0, data_qubits=0)"), (1, [0], "SurfaceCodePatch(distance=1, data_qubits=1)")],

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""Fill the docstrings of the type stubs (python/vesko_core-stubs/*.pyi).
+"""Copy the runtime docstrings into the type stubs (python/vesko_core-stubs/*.pyi).
 
-The stubs' signatures and types are written by hand; their docstrings are not.
-This script rewrites every docstring so that hovering in an IDE shows the same
-contract as help() does at run time:
+Each text is written in one place:
 
-- a function's docstring is the runtime docstring after its text-signature line
-  (the contract and its example, both kept in the *_bind.cpp registrations);
-- a class's docstring is its runtime class doc (if any), then the doc kept in
-  tools/stub_docs.py (if any), then its example from tools/stub_docs.py;
-- a method's or attribute's docstring is its runtime docstring where the runtime
-  carries one, otherwise the one kept in tools/stub_docs.py;
-- the module docstrings come from tools/stub_docs.py (the runtime's top module
-  docstring is empty and its submodules have none).
+- a function's docstring, and the class, method and attribute docstrings the
+  contract fixes (StackelbergSolver's and EquilibriumScore's, and the class docs
+  of the records), live in the C++ registrations (src/**/*_bind.cpp); the stub
+  carries a copy that this script writes;
+- everything the runtime cannot carry (the module docstrings, the class docs and
+  examples, the method and attribute docs of the other classes, and what a stub
+  adds after a runtime text) is written by hand in the .pyi files themselves.
+
+So a stub docstring of a function is the runtime docstring after its
+text-signature line; of a class, method or attribute it is the runtime docstring
+(if any), then a blank line and the hand-written text (if any). Keep the runtime
+part first: this script replaces the leading paragraphs it owns and leaves the
+rest alone. An entry with neither text, or a module without a docstring, stops it.
 
 Private names (a leading underscore, such as the parameter type aliases) and the
 constructors and property setters get no docstring: a constructor is described by
@@ -34,14 +37,19 @@ from pathlib import Path
 import vesko_core
 
 TOOLS = Path(__file__).resolve().parent
-sys.path.insert(0, str(TOOLS))
-import stub_docs  # noqa: E402  (kept beside this script)
-
 STUB_DIR = TOOLS.parent / "python" / "vesko_core-stubs"
-SUBMODULES = ("sim", "analog", "ecc", "cutting")
-# Stub file -> (key prefix in stub_docs, runtime module object).
-STUB_FILES = {"__init__.pyi": ("", vesko_core)}
-STUB_FILES.update({f"_{name}.pyi": (name, getattr(vesko_core, name)) for name in SUBMODULES})
+
+
+def stub_files():
+    """Stub file -> (qualified prefix, runtime module): the top module and one
+    private stub per submodule of vesko_core.__all__."""
+    files = {"__init__.pyi": ("", vesko_core)}
+    for name in vesko_core.__all__:
+        if inspect.ismodule(getattr(vesko_core, name)):
+            files[f"_{name}.pyi"] = (name, getattr(vesko_core, name))
+    return files
+
+
 INDENT = "    "
 
 
@@ -61,54 +69,18 @@ def runtime_doc(obj):
     return inspect.cleandoc(doc)
 
 
-class DocSource:
-    """Resolves the wanted docstring of each stub entry and records what was used."""
-
-    def __init__(self):
-        self.used = set()
-
-    def _kept(self, table, key):
-        if key in table:
-            self.used.add((id(table), key))
-            return inspect.cleandoc(table[key])
-        return None
-
-    def module(self, key):
-        doc = self._kept(stub_docs.MODULE_DOCS, key or "vesko_core")
-        if doc is None:
-            raise DocError(f"no module docstring for {key or 'vesko_core'} in stub_docs.MODULE_DOCS")
-        return doc
-
-    def function(self, key, obj):
-        if key in stub_docs.DOCS:
-            raise DocError(f"{key}: functions carry their docs at run time; remove it from stub_docs.DOCS")
-        doc = runtime_doc(obj)
-        if doc is None:
-            raise DocError(f"{key}: the runtime function has no docstring")
-        return doc
-
-    def cls(self, key, obj):
-        parts = [runtime_doc(obj), self._kept(stub_docs.DOCS, key), self._kept(stub_docs.EXAMPLES, key)]
-        if parts[0] is None and parts[1] is None:
-            raise DocError(f"{key}: no class doc at run time nor in stub_docs.DOCS")
-        if parts[2] is None:
-            raise DocError(f"{key}: no example in stub_docs.EXAMPLES")
-        return "\n\n".join(part for part in parts if part)
-
-    def member(self, key, obj):
-        """A method or an attribute: the runtime doc, else the kept one, never both."""
-        runtime = runtime_doc(obj)
-        kept = self._kept(stub_docs.DOCS, key)
-        if runtime is not None and kept is not None:
-            raise DocError(f"{key}: documented at run time; remove it from stub_docs.DOCS")
-        if runtime is None and kept is None:
-            raise DocError(f"{key}: no docstring at run time nor in stub_docs.DOCS")
-        return runtime if runtime is not None else kept
-
-    def unused(self):
-        tables = {"MODULE_DOCS": stub_docs.MODULE_DOCS, "DOCS": stub_docs.DOCS, "EXAMPLES": stub_docs.EXAMPLES}
-        return [f"stub_docs.{name}[{key!r}]" for name, table in tables.items() for key in table
-                if (id(table), key) not in self.used]
+def combined(key, runtime, current):
+    """The wanted docstring of a class, method or attribute: the runtime text,
+    then the hand-written rest of the current stub docstring."""
+    if runtime is None:
+        if not current:
+            raise DocError(f"{key}: no docstring at run time nor in the stub; write one in the .pyi")
+        return current
+    if not current or current == runtime or current.startswith(runtime + "\n\n"):
+        return current or runtime
+    # The runtime text changed: it owns as many leading paragraphs as it has now.
+    hand = current.split("\n\n")[runtime.count("\n\n") + 1:]
+    return "\n\n".join([runtime, *hand])
 
 
 def docstring_literal(text, indent):
@@ -205,79 +177,79 @@ class Rewriter:
         return data.decode("utf-8")
 
 
-def wanted_docs(tree, prefix, runtime_module, docs):
+def current_doc(node, body=None, index=None):
+    """The docstring a stub entry has now (an attribute's is the string after it)."""
+    if body is None:
+        return ast.get_docstring(node)
+    following = body[index + 1] if index + 1 < len(body) else None
+    return inspect.cleandoc(following.value.value) if following is not None and is_docstring(following) else None
+
+
+def wanted_docs(tree, prefix, runtime_module):
     """Yield (node, kind, doc) for every stub entry that gets a docstring, in file order.
 
     kind is "module", "def", "class" or ("attribute", body, index).
     """
-    yield tree, "module", docs.module(prefix)
+    where = f"vesko_core.{prefix}" if prefix else "vesko_core"
+    module_doc = ast.get_docstring(tree)
+    if not module_doc:
+        raise DocError(f"{where}: the stub has no module docstring; write one in the .pyi")
+    yield tree, "module", module_doc
     qualify = (lambda name: f"{prefix}.{name}") if prefix else (lambda name: name)
     for node in tree.body:
         if isinstance(node, ast.FunctionDef) and not is_private(node.name):
-            yield node, "def", docs.function(qualify(node.name), getattr(runtime_module, node.name))
+            doc = runtime_doc(getattr(runtime_module, node.name))
+            if doc is None:
+                raise DocError(f"{qualify(node.name)}: the runtime function has no docstring")
+            yield node, "def", doc
         elif isinstance(node, ast.ClassDef) and not is_private(node.name):
             runtime_class = getattr(runtime_module, node.name)
-            yield node, "class", docs.cls(qualify(node.name), runtime_class)
+            key = qualify(node.name)
+            yield node, "class", combined(key, runtime_doc(runtime_class), current_doc(node))
             for index, member in enumerate(node.body):
                 if isinstance(member, ast.FunctionDef):
                     if member.name == "__new__" or any(name.endswith(".setter") for name in decorator_names(member)):
                         continue
-                    key = qualify(f"{node.name}.{member.name}")
-                    yield member, "def", docs.member(key, vars(runtime_class)[member.name])
+                    runtime = runtime_doc(vars(runtime_class)[member.name])
+                    yield member, "def", combined(f"{key}.{member.name}", runtime, current_doc(member))
                 elif isinstance(member, ast.AnnAssign) and isinstance(member.target, ast.Name):
-                    key = qualify(f"{node.name}.{member.target.id}")
-                    yield member, ("attribute", node.body, index), docs.member(key, vars(runtime_class)[member.target.id])
+                    runtime = runtime_doc(vars(runtime_class)[member.target.id])
+                    doc = combined(f"{key}.{member.target.id}", runtime, current_doc(member, node.body, index))
+                    yield member, ("attribute", node.body, index), doc
 
 
-def generate(source, prefix, runtime_module, docs):
+def generate(source, prefix, runtime_module):
     tree = ast.parse(source)
     rewriter = Rewriter(source)
-    for node, kind, doc in wanted_docs(tree, prefix, runtime_module, docs):
+    wanted = []
+    for node, kind, doc in wanted_docs(tree, prefix, runtime_module):
+        wanted.append(doc)
         if kind == "module":
-            if tree.body and is_docstring(tree.body[0]):
-                rewriter.replace_node(tree.body[0], docstring_literal(doc, ""))
-            else:
-                rewriter.insert_at_line(1, docstring_literal(doc, "") + "\n\n")
+            rewriter.replace_node(tree.body[0], docstring_literal(doc, ""))
         elif kind in ("def", "class"):
             rewriter.set_body_doc(node, doc)
         else:
             _, body, index = kind
             rewriter.set_attribute_doc(body, index, doc)
     result = rewriter.apply()
-    verify(result, prefix, runtime_module)
+    # The rewritten file parses and every docstring reads back exactly as wanted.
+    again = [doc for _, _, doc in wanted_docs(ast.parse(result), prefix, runtime_module)]
+    if again != wanted:
+        raise DocError(f"{prefix or 'vesko_core'}: the written docstrings do not read back")
     return result
-
-
-def verify(result, prefix, runtime_module):
-    """The rewritten file parses and every docstring reads back exactly as wanted."""
-    tree = ast.parse(result)
-    for node, kind, doc in wanted_docs(tree, prefix, runtime_module, DocSource()):
-        if isinstance(kind, tuple):
-            _, body, index = kind
-            found = body[index + 1].value.value if index + 1 < len(body) and is_docstring(body[index + 1]) else None
-            found = inspect.cleandoc(found) if found is not None else None
-        else:
-            found = ast.get_docstring(node)
-        if found != doc:
-            where = getattr(node, "name", None) or getattr(getattr(node, "target", None), "id", "module")
-            raise DocError(f"{prefix or 'vesko_core'}.{where}: the written docstring does not read back")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true", help="do not write; exit 1 if any stub would change")
     args = parser.parse_args()
-    docs = DocSource()
     drift = []
     try:
         outputs = {}
-        for file_name, (prefix, runtime_module) in STUB_FILES.items():
+        for file_name, (prefix, runtime_module) in stub_files().items():
             path = STUB_DIR / file_name
             source = path.read_text(encoding="utf-8")
-            outputs[path] = (source, generate(source, prefix, runtime_module, docs))
-        unused = docs.unused()
-        if unused:
-            raise DocError("kept docs that no stub entry uses: " + ", ".join(unused))
+            outputs[path] = (source, generate(source, prefix, runtime_module))
     except DocError as error:
         print(f"gen_stubs: {error}", file=sys.stderr)
         return 2

@@ -1,11 +1,14 @@
 """Local Sphinx extension of the vesko_core documentation.
 
 - Docstrings from the type stubs: the runtime leaves most class docstrings
-  empty and cannot carry docstrings for every method and attribute; where autodoc
-  finds none, the docstring of the same name in the stubs (`*.pyi`) is used.
+  empty and cannot carry docstrings for every method and attribute; the stub
+  docstring of the same qualified name (``vesko_core.ecc.SurfaceCodePatch``) holds
+  the runtime text followed by the rest, so it is used wherever it exists. An
+  object of the module with no docstring anywhere fails the build.
 - ``.. vesko-api:: module``: documents every object of a module's ``__all__``,
   in registration order, so the reference cannot miss one, after the module's
-  docstring from the stubs (the runtime modules carry none).
+  docstring from the stubs (the runtime modules carry none). Every submodule must
+  have its page (docs/api/<name>.rst), or the build fails.
 - ``.. vesko-run::``: runs its Python code while the page is built and shows the
   code followed by what it printed; an exception fails the build. Blocks of one
   page share a namespace, like cells of a notebook.
@@ -24,6 +27,7 @@ from pathlib import Path
 from docutils import nodes
 from docutils.parsers.rst import directives
 from docutils.statemachine import StringList
+from sphinx.errors import ExtensionError
 from sphinx.util import logging
 from sphinx.util.docutils import SphinxDirective
 
@@ -33,23 +37,33 @@ logger = logging.getLogger(__name__)
 # Docstrings from the stubs
 
 
-def stub_docstrings(stub_dir: Path) -> dict[str, str]:
-    """Maps "name" and "Class.member" to the docstrings found in every stub file.
+def stub_modules(stub_dir: Path, package: str) -> dict[Path, str]:
+    """Each stub file and the runtime module it declares: ``__init__.pyi`` is the
+    package, and ``from . import _ecc as ecc`` there makes ``_ecc.pyi`` the
+    package's attribute ``ecc``."""
+    init = stub_dir / "__init__.pyi"
+    found = {init: package}
+    for node in ast.parse(init.read_text(encoding="utf-8")).body:
+        if isinstance(node, ast.ImportFrom) and node.module is None and node.level == 1:
+            for alias in node.names:
+                found[stub_dir / f"{alias.name}.pyi"] = f"{package}.{alias.asname or alias.name}"
+    return found
 
-    Class and function names are unique across the module and its submodules, so
-    the file an object is declared in does not matter.
-    """
+
+def stub_docstrings(stub_dir: Path, package: str = "vesko_core") -> dict[str, str]:
+    """Maps the qualified name of every module, function, class, method and
+    attribute declared in the stubs ("vesko_core.ecc.SurfaceCodePatch.logical_x")
+    to its stub docstring."""
     found: dict[str, str] = {}
 
-    def body_docs(body: list[ast.stmt], prefix: str) -> None:
+    def body_docs(body: list[ast.stmt], prefix: str, nested: bool) -> None:
         for k, node in enumerate(body):
             if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
-                name = prefix + node.name
                 doc = ast.get_docstring(node)
-                if doc and name not in found:
-                    found[name] = doc
-                if isinstance(node, ast.ClassDef) and not prefix:
-                    body_docs(node.body, node.name + ".")
+                if doc and prefix + node.name not in found:  # a property's getter, not its setter
+                    found[prefix + node.name] = doc
+                if isinstance(node, ast.ClassDef) and not nested:
+                    body_docs(node.body, f"{prefix}{node.name}.", True)
             elif isinstance(node, (ast.AnnAssign, ast.Assign)) and k + 1 < len(body):
                 # An attribute docstring: a string literal right after the assignment.
                 follower = body[k + 1]
@@ -60,37 +74,15 @@ def stub_docstrings(stub_dir: Path) -> dict[str, str]:
                         if isinstance(target, ast.Name):
                             found.setdefault(prefix + target.id, inspect.cleandoc(follower.value.value))
 
-    for path in sorted(stub_dir.glob("*.pyi")):
+    for path, module in stub_modules(stub_dir, package).items():
+        if not path.is_file():
+            raise ExtensionError(f"vesko_docs: {path.name} is imported by __init__.pyi but does not exist")
         tree = ast.parse(path.read_text(encoding="utf-8"), filename=str(path))
-        body_docs(tree.body, "")
-        # A stub module documents the runtime module with the same __all__.
         doc = ast.get_docstring(tree)
-        names = stub_all(tree)
-        if doc and names is not None:
-            found.setdefault(module_key(names), doc)
+        if doc:
+            found[module] = doc
+        body_docs(tree.body, module + ".", False)
     return found
-
-
-def stub_all(tree: ast.Module) -> list[str] | None:
-    for node in tree.body:
-        if (isinstance(node, ast.Assign) and any(isinstance(t, ast.Name) and t.id == "__all__"
-                                                 for t in node.targets)):
-            try:
-                return list(ast.literal_eval(node.value))
-            except ValueError:
-                return None
-    return None
-
-
-def module_key(names) -> str:
-    return "module:" + ",".join(sorted(names))
-
-
-def stub_key(what: str, name: str) -> str:
-    parts = name.split(".")
-    if what in ("method", "attribute", "property") and len(parts) >= 2:
-        return ".".join(parts[-2:])
-    return parts[-1]
 
 
 def escape_plain_text(lines: list[str]) -> list[str]:
@@ -120,11 +112,17 @@ def escape_plain_text(lines: list[str]) -> list[str]:
 
 
 def docstring_lines(app, what, name, obj, options, lines):
-    """Takes a missing docstring from the stubs and escapes the plain text (before napoleon)."""
-    if not any(line.strip() for line in lines):
-        doc = stub_docs.get(stub_key(what, name))
-        if doc:
-            lines[:] = doc.splitlines() + [""]
+    """Takes the docstring from the stubs and escapes the plain text (before napoleon).
+
+    A stub docstring holds the runtime one (copied there by tools/gen_stubs.py
+    and checked for drift) followed by what the runtime cannot carry, so where it
+    exists it is the whole text. An object of the module with no text at all
+    fails the build."""
+    doc = stub_docs.get(name)
+    if doc:
+        lines[:] = doc.splitlines() + [""]
+    elif name.split(".")[0] == "vesko_core" and not any(line.strip() for line in lines):
+        raise ExtensionError(f"vesko_docs: {name} has no docstring at run time nor in the stubs")
     lines[:] = escape_plain_text(lines)
     if what in ATTRIBUTE_KINDS:
         attribute_lines[name] = list(lines)
@@ -187,10 +185,10 @@ class ModuleApi(SphinxDirective):
         # The page is read again when a stub changes.
         for stub in sorted(Path(self.config.vesko_stub_dir).glob("*.pyi")):
             self.env.note_dependency(str(stub))
-        lines = []
-        doc = stub_docs.get(module_key(module.__all__))
-        if doc:
-            lines += escape_plain_text(doc.splitlines()) + [""]
+        doc = stub_docs.get(path)
+        if not doc:
+            raise self.error(f"vesko-api: no module docstring for {path} in the stubs")
+        lines = escape_plain_text(doc.splitlines()) + [""]
         for name in module.__all__:
             obj = getattr(module, name)
             if isinstance(obj, types.ModuleType):
@@ -239,9 +237,26 @@ class RunExample(SphinxDirective):
         return result
 
 
+def check_api_pages(app):
+    """Every module of vesko_core has its reference page, docs/api/<name>.rst
+    (vesko_core's own is top.rst), holding ``.. vesko-api::`` of that module."""
+    import types
+
+    module = resolve("vesko_core")
+    wanted = {"top": "vesko_core"}
+    wanted.update({name: f"vesko_core.{name}" for name in module.__all__
+                   if isinstance(getattr(module, name), types.ModuleType)})
+    for page, path in wanted.items():
+        source = Path(app.srcdir) / "api" / f"{page}.rst"
+        if not source.is_file() or f".. vesko-api:: {path}\n" not in source.read_text(encoding="utf-8"):
+            raise ExtensionError(f"vesko_docs: {path} needs the page docs/api/{page}.rst with "
+                                 f"'.. vesko-api:: {path}' and an entry in the toctree of docs/api/index.rst")
+
+
 def setup(app):
     app.add_config_value("vesko_stub_dir", "", "env")
     app.connect("config-inited", load_stub_docs)
+    app.connect("builder-inited", check_api_pages)
     # Before napoleon (priority 500) turns the Google-style sections into fields.
     app.connect("autodoc-process-docstring", docstring_lines, priority=400)
     app.connect("autodoc-process-docstring", restore_attribute_lines, priority=600)

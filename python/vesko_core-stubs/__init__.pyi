@@ -171,7 +171,12 @@ class EquilibriumScore:
         """Standard deviation of κ across all scored iterations (0.0 if < 2)."""
     @property
     def iterations(self) -> int:
-        """Number of solver iterations taken to reach this score."""
+        """Number of solver iterations taken to reach this score.
+
+        It holds the 0-based position of the scored (best) iteration in the history
+        given to solve(): 0 for the first entry of each list, not a count of solver
+        steps.
+        """
 
 def apply_detuning_correction(
     detunings: _Floats, offsets: Sequence[tuple[SupportsIndex, _Float]]

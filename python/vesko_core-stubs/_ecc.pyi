@@ -72,8 +72,10 @@ def build_surface_code(distance: SupportsIndex = 3) -> SurfaceCodePatch:
     (r+1, c), (r, c+1), (r+1, c+1) that lie on the grid, as indices row*d + column. Even
     plaquettes (r + c even) are Z stabilizers and odd ones X stabilizers; weight-2
     plaquettes exist only as Z on the top and bottom edges and only as X on the left and
-    right edges. Only distance 3 is tested and supported by the package; every distance
-    is built by the same rule without a validity check.
+    right edges. The host package's own tests cover d = 3; this module builds every
+    distance by the one rule, and its tests check d = 2 to 9 against stim's rotated
+    surface code (the same stabilizers up to a symmetry of the square) and d = 0 to 13
+    against a separate Python reference. No validity check runs at call time.
 
     Args:
         distance: the code distance d, a non-negative int (default 3).
