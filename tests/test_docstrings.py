@@ -8,22 +8,18 @@ import subprocess
 import sys
 from pathlib import Path
 
+import helpers
 import pytest
 
 import vesko_core
 
 ROOT = Path(__file__).resolve().parent.parent
 STUB_DIR = ROOT / "python" / "vesko_core-stubs"
-SUBMODULES = ("sim", "analog", "ecc", "cutting")
 
 
 def runtime_functions():
-    for module in (vesko_core, *(getattr(vesko_core, name) for name in SUBMODULES)):
-        for name in module.__all__:
-            obj = getattr(module, name)
-            if callable(obj) and not isinstance(obj, type):
-                prefix = "" if module is vesko_core else f"{module.__name__}."
-                yield pytest.param(obj, id=prefix + name)
+    for name, function in helpers.functions().items():
+        yield pytest.param(function, id=name)
 
 
 def stub_class_docstrings():

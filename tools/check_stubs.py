@@ -9,11 +9,13 @@ Run: python tools/check_stubs.py
 """
 
 import sys
+import types
 
 import vesko_core
 from mypy import stubtest
 
-SUBMODULES = ("sim", "analog", "ecc", "cutting")
+# The submodules, as the module lists them.
+SUBMODULES = [name for name in vesko_core.__all__ if isinstance(getattr(vesko_core, name), types.ModuleType)]
 
 for name in SUBMODULES:
     sys.modules[f"vesko_core._{name}"] = getattr(vesko_core, name)
