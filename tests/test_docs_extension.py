@@ -104,3 +104,21 @@ def test_attribute_docstring_from_the_stubs_is_kept_as_plain_text(monkeypatch):
     lines[:] = [":type: Support of X", "row 0"]  # what napoleon would make of it
     vesko_docs.restore_attribute_lines(None, "attribute", name, None, None, lines)
     assert lines == [r"Support of X: row 0, \|x\|.", ""]
+
+
+def test_an_object_without_any_docstring_fails_the_build(monkeypatch):
+    monkeypatch.setattr(vesko_docs, "stub_docs", {})
+    with pytest.raises(vesko_docs.ExtensionError, match="vesko_core.ecc.Patch.logical_x has no docstring"):
+        vesko_docs.docstring_lines(None, "attribute", "vesko_core.ecc.Patch.logical_x", None, None, [""])
+
+
+def test_a_submodule_without_its_page_fails_the_build(tmp_path):
+    (tmp_path / "api").mkdir()
+    for page, path in [("top", "vesko_core"), ("sim", "vesko_core.sim"), ("analog", "vesko_core.analog"),
+                       ("ecc", "vesko_core.ecc")]:
+        (tmp_path / "api" / f"{page}.rst").write_text(f"{path}\n====\n\n.. vesko-api:: {path}\n")
+    app = type("App", (), {"srcdir": str(tmp_path)})()
+    with pytest.raises(vesko_docs.ExtensionError, match="docs/api/cutting.rst"):
+        vesko_docs.check_api_pages(app)
+    (tmp_path / "api" / "cutting.rst").write_text(".. vesko-api:: vesko_core.cutting\n")
+    vesko_docs.check_api_pages(app)

@@ -61,3 +61,27 @@ def test_stub_docstrings_match_the_generator():
                             capture_output=True, text=True, timeout=120,
                             env=dict(os.environ, PYTHONPATH=search_path))
     assert result.returncode == 0, result.stdout + result.stderr
+
+
+@pytest.mark.parametrize(
+    ("runtime", "stub", "wanted"),
+    [
+        ("Runtime.", None, "Runtime."),  # a new entry gets the runtime text
+        ("Runtime.", "Runtime.\n\nHand.", "Runtime.\n\nHand."),  # in step: unchanged
+        ("New text.", "Old text.\n\nHand.", "New text.\n\nHand."),  # the runtime paragraph is replaced
+        (None, "Hand only.", "Hand only."),
+    ],
+)
+def test_the_generator_replaces_the_runtime_part_and_keeps_the_hand_written_rest(runtime, stub, wanted):
+    sys.path.insert(0, str(ROOT / "tools"))
+    import gen_stubs
+
+    assert gen_stubs.combined("X", runtime, stub) == wanted
+
+
+def test_an_entry_without_any_text_stops_the_generator():
+    sys.path.insert(0, str(ROOT / "tools"))
+    import gen_stubs
+
+    with pytest.raises(gen_stubs.DocError, match="X.y: no docstring"):
+        gen_stubs.combined("X.y", None, None)
