@@ -40,13 +40,13 @@ import os
 import random
 import sys
 
-PACKAGE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(PACKAGE))
-# The fuzzer's own modules, then the helpers it shares with the tests and the leak check.
-sys.path[:0] = [PACKAGE, os.path.join(ROOT, "tests")]
+TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# This package (run as a directory, its own folder comes first on the path), then
+# the helpers it shares with the tests and the leak check.
+sys.path[:1] = [TOOLS, os.path.join(os.path.dirname(TOOLS), "tests")]
 
-from runner import Campaign, child_main, run_case  # noqa: E402
-from tables import vesko_core  # noqa: E402  (importing the tables checks them against the module)
+from fuzz.runner import Campaign, child_main, run_case  # noqa: E402
+from fuzz.tables import vesko_core  # noqa: E402  (importing the tables checks them against the module)
 
 
 def main():

@@ -9,11 +9,13 @@ import pickle
 import random
 
 from helpers import snapshot
-from hostile import (HUGE, MID, SPECIAL_FLOATS, SURROGATES, TEXTS, DictSub, FloatLike, HostileError, Index,
+
+from .hostile import (HUGE, MID, SPECIAL_FLOATS, SURROGATES, TEXTS, DictSub, FloatLike, HostileError, Index,
                      ListSub, SignalError, StrSub, TupleSub, UserSeq, hash_str)
-from oracle import violation_of
-from tables import (ATTRIBUTES, CLASSES, CONSTRUCTORS, F64, FUNCTIONS, LABEL, METHODS, NO_INSTANCES, SETTERS, STATES, SUPPORT, TEXT,
-                    resolve, vesko_core)
+from .oracle import violation_of
+from .tables import (ATTRIBUTES, CLASSES, CONSTRUCTORS, F64, FUNCTIONS, LABEL, METHODS, NO_INSTANCES, SETTERS,
+                     STATES, SUPPORT, TEXT, resolve, vesko_core)
+
 
 class World:
     def __init__(self, rng):

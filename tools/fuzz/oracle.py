@@ -4,8 +4,9 @@ checks every instance must pass after a case."""
 import re
 
 from helpers import snapshot
-from hostile import HostileError, LenError, SignalError
-from tables import ATTRIBUTES, InternalError, SizeViolation
+
+from .hostile import HostileError, LenError, SignalError
+from .tables import ATTRIBUTES, InternalError, SizeViolation
 
 ALLOWED_INTERNAL = re.compile(
     r"index out of bounds: the len is \d+ but the index is \d+$"

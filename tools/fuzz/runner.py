@@ -12,10 +12,11 @@ import sys
 import threading
 import time
 
-from generator import make_case
 from helpers import snapshot
-from hostile import HostileError, SignalError
-from oracle import check_instances, violation_of
+
+from .generator import make_case
+from .hostile import HostileError, SignalError
+from .oracle import check_instances, violation_of
 
 PACKAGE = os.path.dirname(os.path.abspath(__file__))
 BATCH = 200  # cases per child process
