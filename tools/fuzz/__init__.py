@@ -1,2 +1,3 @@
-"""Structured fuzzer of vesko_core, run as ``python3 tools/fuzz ARGS`` (see __main__.py), a package
-tables (read from the module), hostile values, generator, oracle, runner."""
+"""Structured fuzzer of vesko_core, run as ``python3 tools/fuzz ARGS`` (see
+__main__.py): tables (read from the module), hostile values, generator, oracle
+and runner."""
