@@ -1,6 +1,7 @@
 """Argument binding, conversion refusals, instances and the error paths shared by every entry."""
 
 import collections
+import re
 import subprocess
 import sys
 import textwrap
@@ -289,6 +290,17 @@ def test_internal_error_escapes_except_exception():
             pytest.fail("caught by except Exception")
     assert type(caught.value).__bases__ == (BaseException,)
     assert type(caught.value).__qualname__ == "InternalError"
+
+
+def test_the_fault_report_names_the_source_relative_to_the_tree(capsys):
+    # No build directory of the machine that built the wheel leaks into it.
+    with pytest.raises(BaseException):
+        spectrum([((0, 5), 1.0)], 2)
+    assert re.fullmatch(
+        r"vesko_core: internal fault at src/sim/ising_backend\.cpp:[1-9][0-9]*: "
+        r"index out of bounds: the len is 2 but the index is 5\n",
+        capsys.readouterr().err,
+    )
 
 
 def test_size_violation_is_the_host_package_class():
