@@ -14,6 +14,7 @@ a bare submodule such as `cutting`), since a worker may rebuild them by value.""
 import concurrent.futures
 import multiprocessing
 import os
+import pickle
 import random
 import runpy
 import subprocess
@@ -161,6 +162,28 @@ def test_the_wrapper_lets_every_other_exception_through():
 
 def interrupted():
     raise KeyboardInterrupt
+
+
+def build_surface_code(distance): return vesko_core.ecc.build_surface_code(distance)  # noqa: E704 - as documented
+
+
+def test_submodule_functions_ship_through_a_one_line_function():
+    # Their __module__ is the bare submodule name, which no worker can import.
+    picklers = [pickle]
+    try:
+        import cloudpickle  # Dask's and Ray's pickler
+
+        picklers.append(cloudpickle)
+    except ImportError:
+        pass
+    for pickler in picklers:
+        with pytest.raises(pickle.PicklingError, match="import of module 'ecc' failed"):
+            pickler.dumps(vesko_core.ecc.build_surface_code)
+    with multiprocessing.get_context("spawn").Pool(1) as pool:
+        patches = pool.map_async(build_surface_code, [3, 5]).get(timeout=WAIT)
+    assert [repr(patch) for patch in patches] == [
+        "SurfaceCodePatch(distance=3, data_qubits=9)", "SurfaceCodePatch(distance=5, data_qubits=25)",
+    ]
 
 
 @pytest.fixture(scope="module")
