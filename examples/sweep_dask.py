@@ -13,13 +13,19 @@ Functions shipped to workers refer to vesko_core by its module path
 (vesko_core.logical_failure_probability, vesko_core.ecc.build_surface_code):
 the submodules are attributes of vesko_core, not importable modules, so a
 function that names a bare `ecc` cannot be unpickled on a worker.
+
+Every task runs inside FaultsAsErrors: vesko_core's internal-error exception
+derives from BaseException, which Dask (like multiprocessing.Pool) treats as
+fatal, so without the wrapper a faulty task would leave the client waiting.
 """
 
 import argparse
+import functools
 import sys
 import time
 
 import vesko_core
+from _vesko_core import InternalError
 
 DISTANCES = (3, 5)
 N_RATES = 20
@@ -39,6 +45,22 @@ def logical_failure_rate(patch, physical_error_rate):
     )
 
 
+class FaultsAsErrors:
+    """Runs `task`; an internal fault of vesko_core leaves it as a RuntimeError
+    chained to the fault, which worker pools hand back to the caller. Every
+    other exception passes through untouched."""
+
+    def __init__(self, task):
+        self.task = task
+        functools.update_wrapper(self, task)  # Dask names the tasks after it
+
+    def __call__(self, *args, **kwargs):
+        try:
+            return self.task(*args, **kwargs)
+        except InternalError as fault:
+            raise RuntimeError(f"vesko_core internal fault: {fault}") from fault
+
+
 def tasks(distances=DISTANCES, rates=None):
     """(patch, rate) pairs, distance by distance, and their (distance, rate) keys."""
     rates = error_rates() if rates is None else rates
@@ -55,7 +77,7 @@ def sweep_local(pairs):
 def sweep_dask(client, pairs):
     patches, rates = zip(*pairs)
     # The patches are arguments, so they are pickled and shipped with the tasks.
-    futures = client.map(logical_failure_rate, patches, rates)
+    futures = client.map(FaultsAsErrors(logical_failure_rate), patches, rates)
     return client.gather(futures)
 
 

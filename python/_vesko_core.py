@@ -17,13 +17,15 @@ import copyreg
 __all__ = ["InternalError"]
 
 
-class InternalError(Exception):
+class InternalError(BaseException):
     """An internal fault of a native kernel of vesko_core (a broken invariant or
     an index out of range), raised with the fault's message.
 
-    It derives from Exception: worker pools and distributed engines
-    (multiprocessing.Pool, Dask's client) hand only Exception subclasses back to
-    the caller and wait forever on any other failure of a task.
+    It derives directly from BaseException, so that ``except Exception`` (a
+    fallback to a pure-Python reference, say) never swallows it. Worker pools
+    that forward only Exception subclasses (multiprocessing.Pool, Dask) need a
+    task wrapper that turns it into an ordinary error (the sweeps guide of the
+    documentation gives one).
     """
 
 

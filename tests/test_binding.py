@@ -1,6 +1,7 @@
 """Argument binding, conversion refusals, instances and the error paths shared by every entry."""
 
 import collections
+import re
 import subprocess
 import sys
 import textwrap
@@ -245,7 +246,7 @@ def test_a_dict_mutated_while_read_is_an_internal_error(capsys):
 
     counts["b"] = Growing()
     kind, message = raised(lambda: Counts(0, "x", counts, 1))
-    assert kind.__name__ == "InternalError" and issubclass(kind, Exception)
+    assert kind.__name__ == "InternalError" and not issubclass(kind, Exception)
     assert message == "dictionary changed size during iteration"
     assert message in capsys.readouterr().err
 
@@ -279,13 +280,27 @@ def test_a_dict_value_replaced_while_read_is_accepted():
     assert Counts(0, "x", counts, 1).counts == {"a": 1, "b": 3}
 
 
-def test_internal_error_is_an_ordinary_exception():
-    # Worker pools and Dask's client forward only Exception subclasses; any other
-    # failure of a task leaves the caller waiting for ever.
-    with pytest.raises(Exception) as caught:
-        spectrum([((0, 5), 1.0)], 2)
-    assert type(caught.value).__bases__ == (Exception,)
+def test_internal_error_escapes_except_exception():
+    # The host package falls back to its reference on ordinary errors; a fault of
+    # the native kernel must not be swallowed by that fallback.
+    with pytest.raises(BaseException) as caught:
+        try:
+            spectrum([((0, 5), 1.0)], 2)
+        except Exception:
+            pytest.fail("caught by except Exception")
+    assert type(caught.value).__bases__ == (BaseException,)
     assert type(caught.value).__qualname__ == "InternalError"
+
+
+def test_the_fault_report_names_the_source_relative_to_the_tree(capsys):
+    # No build directory of the machine that built the wheel leaks into it.
+    with pytest.raises(BaseException):
+        spectrum([((0, 5), 1.0)], 2)
+    assert re.fullmatch(
+        r"vesko_core: internal fault at src/sim/ising_backend\.cpp:[1-9][0-9]*: "
+        r"index out of bounds: the len is 2 but the index is 5\n",
+        capsys.readouterr().err,
+    )
 
 
 def test_size_violation_is_the_host_package_class():

@@ -145,6 +145,7 @@ def test_internal_faults_match_reference(edges, message):
     with pytest.raises(BaseException) as caught:
         vesko_core.stoer_wagner_bisect(edges, 3)
     assert type(caught.value).__qualname__ == "InternalError"
+    assert not isinstance(caught.value, Exception)
     assert caught.value.args == (message,)
     with pytest.raises(ReferenceFault, match=f"^{re.escape(message)}$"):
         reference_bisect(edges, 3)

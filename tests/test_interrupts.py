@@ -8,6 +8,7 @@ call with that exception; handlers that return let the call go on unchanged.
 """
 
 import os
+import runpy
 import signal
 import subprocess
 import sys
@@ -234,3 +235,15 @@ def test_another_thread_calls_into_the_pool_while_a_handler_sleeps():
     done = subprocess.run([sys.executable, "-c", OTHER_THREAD_IN_HANDLER], capture_output=True, text=True,
                           timeout=120, env={**os.environ, "PYTHONPATH": CHILD_PATH})
     assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
+
+
+def test_the_documented_deadline_stops_a_long_call():
+    recipe = runpy.run_path(str(ROOT / "examples" / "deadline.py"), run_name="deadline_example")
+    gates = [("h", [k % 20], []) for k in range(2000)]  # seconds of work
+    amplitudes = None
+    with pytest.raises(recipe["DeadlineExceeded"], match=r"^no result within 0\.2 s$"):
+        with recipe["deadline"](0.2):
+            amplitudes = vesko_core.run_statevector(gates, 20)
+    # Raised inside the call, not on the first line after it returned.
+    assert amplitudes is None
+    assert signal.getsignal(signal.SIGALRM) is signal.SIG_DFL

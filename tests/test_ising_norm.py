@@ -93,7 +93,7 @@ def test_site_out_of_range_is_an_internal_fault(dh, dj, message):
     with pytest.raises(InternalError) as caught:
         norm(dh, dj, 2)
     assert caught.value.args == (message,)
-    assert type(caught.value).__qualname__ == "InternalError"
+    assert not isinstance(caught.value, Exception)
 
 
 def test_size_limit_comes_before_the_entries():

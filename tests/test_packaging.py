@@ -37,7 +37,7 @@ def is_ours(path):
         return fnmatch.fnmatch(top, "vesko_core*.so") or top == "_vesko_core.py"
     if top == "__pycache__":
         return len(path.parts) == 2 and fnmatch.fnmatch(path.name, "_vesko_core.*.pyc")
-    return top == "vesko_core-stubs" or fnmatch.fnmatch(top, "vesko_core-*.dist-info")
+    return top in ("vesko_core-stubs", "_vesko_core-stubs") or fnmatch.fnmatch(top, "vesko_core-*.dist-info")
 
 
 @pytest.mark.parametrize(
@@ -47,6 +47,7 @@ def is_ours(path):
         ("_vesko_core.py", True),
         ("__pycache__/_vesko_core.cpython-312.pyc", True),
         ("vesko_core-stubs/sim.pyi", True),
+        ("_vesko_core-stubs/__init__.pyi", True),
         ("vesko_core-0.1.0.dist-info/licenses/LICENSE", True),
         ("vesko/__init__.py", False),
         ("vesko/exceptions.py", False),
@@ -64,7 +65,7 @@ def test_installed_files_are_only_ours(distribution):
     assert [str(f) for f in files if not is_ours(f)] == []
     names = {str(f) for f in files}
     assert any(fnmatch.fnmatch(name, "vesko_core*.so") for name in names)
-    assert "vesko_core-stubs/__init__.pyi" in names
+    assert {"vesko_core-stubs/__init__.pyi", "_vesko_core-stubs/__init__.pyi"} <= names
 
 
 def test_metadata_declares_the_licence(distribution):

@@ -149,7 +149,7 @@ def test_bad_state_is_refused(name, state, error, message):
 
 def test_the_internal_error_class_resolves_and_pickles():
     assert InternalError is _vesko_core.InternalError
-    assert InternalError.__bases__ == (Exception,)
+    assert InternalError.__bases__ == (BaseException,)
     with pytest.raises(InternalError) as caught:
         vesko_core.StackelbergSolver(0.9, 10, 0.1).solve([], [], [], [], 1.0)
     for protocol in range(2, 6):
@@ -172,8 +172,10 @@ def test_without_the_support_module_the_module_works_unpicklable():
             print("not picklable")
         try:
             vesko_core.qubo_energy_spectrum([((0, 1), 1.0)], 1)
-        except Exception as error:
-            print(type(error).__module__, type(error).__name__, type(error).__bases__ == (Exception,), error)
+        except Exception:
+            print("caught by except Exception")
+        except BaseException as error:
+            print(type(error).__module__, type(error).__name__, type(error).__bases__ == (BaseException,), error)
         """
     ).decode().splitlines()
     assert lines == [

@@ -1,15 +1,21 @@
-"""The module across process boundaries: an internal fault raised in a worker
-reaches the parent as the same class with the same message (multiprocessing with
-fork and spawn, concurrent.futures, Dask), instances travel as task arguments and
-results, and the Dask sweep example (and the same sweep under Ray, when Ray is
-installed) matches a local loop bit for bit.
+"""The module across process boundaries: an internal fault raised in a
+ProcessPoolExecutor worker reaches the parent as the same class with the same
+message (fork, spawn and forkserver); under multiprocessing.Pool and Dask, which
+treat a task's BaseException as fatal, the documented task wrapper of the sweep
+example turns it into a RuntimeError, so a sweep with one faulty point ends
+promptly and the other points match a local loop bit for bit. Instances travel
+as task arguments and results, and the Dask sweep example (and the same sweep
+under Ray, when Ray is installed) matches a local loop bit for bit.
 
-Functions shipped to workers name everything through vesko_core (never a bare
-submodule such as `cutting`), since a worker may rebuild them by value."""
+Every blocking wait has a timeout, so a hang fails its test instead of stalling
+the run. Functions shipped to workers name everything through vesko_core (never
+a bare submodule such as `cutting`), since a worker may rebuild them by value."""
 
 import concurrent.futures
 import multiprocessing
 import os
+import pickle
+import random
 import runpy
 import subprocess
 import sys
@@ -19,8 +25,15 @@ from pathlib import Path
 import _vesko_core
 import pytest
 import vesko_core
+from helpers import same_floats
 
 EXAMPLE = Path(__file__).resolve().parent.parent / "examples" / "sweep_dask.py"
+# Workers started later (spawned pools, Dask's worker processes) inherit this
+# path, so they import the example's task wrapper by name, as a user's would.
+sys.path.insert(0, str(EXAMPLE.parent))
+from sweep_dask import FaultsAsErrors  # noqa: E402
+
+WAIT = 60  # seconds; only a hang comes near it
 
 KERNEL_FAULT = "index out of bounds: the len is 1 but the index is 1"
 CONVERSION_FAULT = "dictionary changed size during iteration"
@@ -51,7 +64,7 @@ FAULTS = [
     pytest.param(kernel_fault, KERNEL_FAULT, id="kernel-fault"),
     pytest.param(conversion_fault, CONVERSION_FAULT, id="conversion-fault"),
 ]
-START_METHODS = ["fork", "spawn"]
+START_METHODS = ["fork", "spawn", "forkserver"]
 
 
 def assert_is_the_fault(error, message):
@@ -64,32 +77,120 @@ def score_and_patch():
     return score, vesko_core.ecc.build_surface_code(3)
 
 
+def assert_is_the_reported_fault(error, message):
+    """The wrapper's RuntimeError, naming the fault and chained to it."""
+    assert type(error) is RuntimeError
+    assert error.args == (f"vesko_core internal fault: {message}",)
+
+
+def assert_is_the_score_and_patch(score, patch):
+    assert repr(score) == "EquilibriumScore(kappa=0.6400, confidence=0.8000, energy_gap=2.0000, kappa_std=0.0000, iterations=0)"
+    assert patch.z_stabilizers == [[1, 2], [0, 3, 1, 4], [4, 7, 5, 8], [6, 7]]
+
+
 @pytest.mark.parametrize("method", START_METHODS)
 @pytest.mark.parametrize("fault, message", FAULTS)
 def test_a_fault_in_a_process_pool_task_is_raised_in_the_parent(method, fault, message):
     context = multiprocessing.get_context(method)
     with concurrent.futures.ProcessPoolExecutor(1, mp_context=context) as pool:
         with pytest.raises(_vesko_core.InternalError) as raised:
-            pool.submit(fault).result(timeout=60)
+            pool.submit(fault).result(timeout=WAIT)
+        # The worker survives the fault and serves the next task.
+        assert_is_the_score_and_patch(*pool.submit(score_and_patch).result(timeout=WAIT))
     assert_is_the_fault(raised.value, message)
 
 
-@pytest.mark.parametrize("method", START_METHODS)
-def test_a_multiprocessing_pool_returns_instances_and_raises_faults(method):
-    with multiprocessing.get_context(method).Pool(1) as pool:
-        score, patch = pool.apply(score_and_patch)
-        with pytest.raises(_vesko_core.InternalError) as raised:
-            pool.apply_async(kernel_fault).get(timeout=60)
-    assert repr(score) == "EquilibriumScore(kappa=0.6400, confidence=0.8000, energy_gap=2.0000, kappa_std=0.0000, iterations=0)"
-    assert patch.z_stabilizers == [[1, 2], [0, 3, 1, 4], [4, 7, 5, 8], [6, 7]]
-    assert_is_the_fault(raised.value, KERNEL_FAULT)
+def ground_energy(qubo, n_vars):
+    """One sweep point: the lowest energy of a QUBO."""
+    return vesko_core.qubo_energy_spectrum(qubo, n_vars)[1]
+
+
+def sweep_points(count=8, faulty=5):
+    """Seeded random QUBOs; point `faulty` has a term index equal to n_vars."""
+    rng = random.Random(15)
+    points = []
+    for k in range(count):
+        n = rng.randint(3, 8)
+        qubo = [((rng.randrange(n), rng.randrange(n)), rng.uniform(-2, 2)) for _ in range(2 * n)]
+        if k == faulty:
+            qubo.append(((0, n), 1.0))
+        points.append((qubo, n))
+    fault = f"index out of bounds: the len is {points[faulty][1]} but the index is {points[faulty][1]}"
+    return points, faulty, fault
+
+
+def assert_the_other_points_match_a_local_loop(outcomes, points, faulty):
+    good = [k for k in range(len(points)) if k != faulty]
+    assert same_floats([outcomes[k] for k in good], [ground_energy(*points[k]) for k in good])
+
+
+@pytest.mark.parametrize("method", ["fork", "spawn"])
+def test_a_pool_sweep_with_a_faulty_point_reports_it_through_the_wrapper(method):
+    points, faulty, fault = sweep_points()
+    task = FaultsAsErrors(ground_energy)
+    with multiprocessing.get_context(method).Pool(2) as pool:
+        assert_is_the_score_and_patch(*pool.apply_async(score_and_patch).get(timeout=WAIT))
+        with pytest.raises(RuntimeError) as raised:
+            pool.starmap_async(task, points).get(timeout=WAIT)
+        assert_is_the_reported_fault(raised.value, fault)
+        # Pool hands the chain back as the worker's traceback text.
+        assert f"_vesko_core.InternalError: {fault}" in str(raised.value.__cause__)
+        pending = [pool.apply_async(task, point) for point in points]
+        outcomes = []
+        for result in pending:
+            try:
+                outcomes.append(result.get(timeout=WAIT))
+            except RuntimeError as error:
+                outcomes.append(error)
+    assert_is_the_reported_fault(outcomes[faulty], fault)
+    assert_the_other_points_match_a_local_loop(outcomes, points, faulty)
+
+
+def test_the_wrapper_lets_every_other_exception_through():
+    task = FaultsAsErrors(vesko_core.qubo_energy_spectrum)
+    assert task.__name__ == "qubo_energy_spectrum"
+    assert task([((0, 0), -1.0)], 1)[1] == -1.0
+    with pytest.raises(TypeError):
+        task([], "2")
+    with pytest.raises(KeyboardInterrupt):
+        FaultsAsErrors(interrupted)()
+    with pytest.raises(RuntimeError) as raised:
+        task([((0, 1), 1.0)], 1)
+    assert_is_the_reported_fault(raised.value, KERNEL_FAULT)
+    assert_is_the_fault(raised.value.__cause__, KERNEL_FAULT)
+
+
+def interrupted():
+    raise KeyboardInterrupt
+
+
+def build_surface_code(distance): return vesko_core.ecc.build_surface_code(distance)  # noqa: E704 - as documented
+
+
+def test_submodule_functions_ship_through_a_one_line_function():
+    # Their __module__ is the bare submodule name, which no worker can import.
+    picklers = [pickle]
+    try:
+        import cloudpickle  # Dask's and Ray's pickler
+
+        picklers.append(cloudpickle)
+    except ImportError:
+        pass
+    for pickler in picklers:
+        with pytest.raises(pickle.PicklingError, match="import of module 'ecc' failed"):
+            pickler.dumps(vesko_core.ecc.build_surface_code)
+    with multiprocessing.get_context("spawn").Pool(1) as pool:
+        patches = pool.map_async(build_surface_code, [3, 5]).get(timeout=WAIT)
+    assert [repr(patch) for patch in patches] == [
+        "SurfaceCodePatch(distance=3, data_qubits=9)", "SurfaceCodePatch(distance=5, data_qubits=25)",
+    ]
 
 
 @pytest.fixture(scope="module")
 def dask_client():
     distributed = pytest.importorskip("distributed")
     with distributed.LocalCluster(
-        n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None
+        n_workers=2, threads_per_worker=1, processes=True, dashboard_address=":0"
     ) as cluster, distributed.Client(cluster) as client:
         yield client
 
@@ -114,19 +215,36 @@ def test_instances_travel_to_and_from_dask_workers(dask_client):
     # The same patch twice: Dask hashes the arguments, by pickling them.
     futures = dask_client.map(failure_rates, [patch, patch], [rates, rates[::-1]])
     assert dask_client.gather(futures) == [failure_rates(patch, rates), failure_rates(patch, rates[::-1])]
-    score, returned = dask_client.submit(score_and_patch).result(timeout=60)
+    score, returned = dask_client.submit(score_and_patch).result(timeout=WAIT)
     assert returned.x_stabilizers == patch.x_stabilizers and score.iterations == 0
 
 
 @pytest.mark.parametrize("fault, message", FAULTS)
-def test_a_fault_in_a_dask_task_reaches_the_client(dask_client, fault, message):
-    future = dask_client.submit(fault, pure=False)
-    # The client's own timeout only guards the test: the fault must arrive long before.
-    with pytest.raises(_vesko_core.InternalError) as raised:
-        future.result(timeout=60)
-    assert_is_the_fault(raised.value, message)
-    with pytest.raises(_vesko_core.InternalError):
-        dask_client.gather([future])
+def test_a_wrapped_fault_in_a_dask_task_reaches_the_client(dask_client, fault, message):
+    future = dask_client.submit(FaultsAsErrors(fault), pure=False)
+    # The timeout only guards the test: the fault must arrive long before.
+    with pytest.raises(RuntimeError) as raised:
+        future.result(timeout=WAIT)
+    assert_is_the_reported_fault(raised.value, message)
+    assert_is_the_fault(raised.value.__cause__, message)
+
+
+def test_a_dask_sweep_with_a_faulty_point_ends_promptly(dask_client):
+    import distributed
+
+    points, faulty, fault = sweep_points()
+    qubos, sizes = zip(*points)
+    futures = dask_client.map(FaultsAsErrors(ground_energy), qubos, sizes, pure=False)
+    with pytest.raises(RuntimeError) as raised:
+        futures[faulty].result(timeout=WAIT)
+    assert_is_the_reported_fault(raised.value, fault)
+    assert_is_the_fault(raised.value.__cause__, fault)
+    distributed.wait(futures, timeout=WAIT)
+    with pytest.raises(RuntimeError):
+        dask_client.gather(futures)  # all done: it raises at once
+    outcomes = [f.exception(timeout=WAIT) if f.status == "error" else f.result(timeout=WAIT) for f in futures]
+    assert_is_the_reported_fault(outcomes[faulty], fault)
+    assert_the_other_points_match_a_local_loop(outcomes, points, faulty)
 
 
 def test_a_fault_in_a_dask_task_is_raised_by_the_asynchronous_client(dask_client):

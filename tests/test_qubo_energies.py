@@ -107,7 +107,7 @@ def test_index_out_of_range_is_an_internal_error(terms, message, capsys):
     with pytest.raises(BaseException) as caught:
         spectrum(terms, 2)
     assert type(caught.value).__name__ == "InternalError"
-    assert type(caught.value).__qualname__ == "InternalError"
+    assert not isinstance(caught.value, Exception)
     assert caught.value.args == (message,)
     assert message in capsys.readouterr().err
 

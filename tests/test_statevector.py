@@ -185,6 +185,7 @@ def test_internal_faults_match_reference(instruction, message):
     with pytest.raises(BaseException) as caught:
         vesko_core.run_statevector([("x", [0], []), instruction], 1)
     assert type(caught.value).__qualname__ == "InternalError"
+    assert not isinstance(caught.value, Exception)
     assert caught.value.args == (message,)
     with pytest.raises(ReferenceFault, match="^" + message + "$"):
         reference_run([instruction], 1)

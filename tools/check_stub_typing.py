@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Type-check tools/stub_typing/usage.py against the stubs with mypy --strict and pyright.
+"""Type-check tools/stub_typing/*.py against the stubs with mypy --strict and pyright.
 
 The usage file holds lines that type checkers must accept and lines they must
 reject (each marked with an ignore comment per checker); both checkers report an
 ignore comment that is not needed, so a stub that is too narrow or too wide fails.
-The stubs checked are the repository's python/vesko_core-stubs, put on the search
-path as package vesko_core, so no build or install is needed; numpy must be
-installed for its own types.
+The stubs checked are the repository's python/vesko_core-stubs and
+python/_vesko_core-stubs, put on the search path as packages vesko_core and
+_vesko_core, so no build or install is needed; numpy must be installed for its
+own types.
 
 Run: python tools/check_stub_typing.py   (needs mypy, pyright and node on PATH)
 """
@@ -19,7 +20,7 @@ import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-STUBS = ROOT / "python" / "vesko_core-stubs"
+STUBS = {name: ROOT / "python" / f"{name}-stubs" for name in ("vesko_core", "_vesko_core")}
 USAGE = sorted((ROOT / "tools" / "stub_typing").glob("*.py"))
 
 
@@ -32,7 +33,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         search_path = Path(tmp) / "stubs"
         search_path.mkdir()
-        (search_path / "vesko_core").symlink_to(STUBS, target_is_directory=True)
+        for name, stubs in STUBS.items():
+            (search_path / name).symlink_to(stubs, target_is_directory=True)
 
         env = dict(os.environ, MYPYPATH=str(search_path))
         mypy_status = run("mypy", [sys.executable, "-m", "mypy", "--strict", "--no-incremental",
@@ -59,7 +61,7 @@ def main():
 
     failed = [name for name, status in (("mypy", mypy_status), ("pyright", pyright_status)) if status]
     if failed:
-        print(f"check_stub_typing: {' and '.join(failed)} disagree with tools/stub_typing/usage.py", file=sys.stderr)
+        print(f"check_stub_typing: {' and '.join(failed)} disagree with tools/stub_typing/", file=sys.stderr)
         return 1
     return 0
 

@@ -1,4 +1,5 @@
-"""Checks the installed type stubs against the installed extension with mypy's stubtest.
+"""Checks the installed type stubs against the installed extension and its support
+module with mypy's stubtest.
 
 The submodules of vesko_core are attributes, not importable modules, and the stubs
 model them as private stub modules bound to those attributes (`from . import _sim as
@@ -20,5 +21,5 @@ SUBMODULES = [name for name in vesko_core.__all__ if isinstance(getattr(vesko_co
 for name in SUBMODULES:
     sys.modules[f"vesko_core._{name}"] = getattr(vesko_core, name)
 
-# Naming the package checks its submodules too.
-sys.exit(stubtest.test_stubs(stubtest.parse_options(["vesko_core"])))
+# Naming the package checks its submodules too; _vesko_core is the support module.
+sys.exit(stubtest.test_stubs(stubtest.parse_options(["vesko_core", "_vesko_core"])))

@@ -85,8 +85,8 @@ PyObject* internal_error_class() {
         type = PyErr_NewExceptionWithDoc(
             "vesko_core.InternalError",
             "An internal fault of a native kernel (a broken invariant or an index out of range).\n\n"
-            "Derives from Exception, so that worker pools hand it back to their caller.",
-            PyExc_Exception, nullptr);
+            "Derives directly from BaseException, so that `except Exception` does not swallow it.",
+            PyExc_BaseException, nullptr);
     return type;
 }
 
