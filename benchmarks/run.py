@@ -229,29 +229,27 @@ def statevector_gates(n, count=60):
     return gates
 
 
-def qulacs_circuit(qulacs, gates, n):
-    circuit = qulacs.QuantumCircuit(n)
+def peer_circuit(circuit, gates, h, rz, cx):
+    """The gate list as a peer's circuit, through that peer's three gate adders."""
     for name, qubits, params in gates:
         if name == "h":
-            circuit.add_H_gate(qubits[0])
+            h(circuit, qubits[0])
         elif name == "rz":
-            # qulacs' rotation sign is the opposite of the usual one.
-            circuit.add_RZ_gate(qubits[0], -params[0])
+            rz(circuit, qubits[0], params[0])
         else:
-            circuit.add_CNOT_gate(qubits[0], qubits[1])
+            cx(circuit, qubits[0], qubits[1])
     return circuit
+
+
+def qulacs_circuit(qulacs, gates, n):
+    # qulacs' rotation sign is the opposite of the usual one.
+    return peer_circuit(qulacs.QuantumCircuit(n), gates, lambda c, q: c.add_H_gate(q),
+                        lambda c, q, angle: c.add_RZ_gate(q, -angle), lambda c, q, t: c.add_CNOT_gate(q, t))
 
 
 def qiskit_circuit(qiskit, gates, n):
-    circuit = qiskit.QuantumCircuit(n)
-    for name, qubits, params in gates:
-        if name == "h":
-            circuit.h(qubits[0])
-        elif name == "rz":
-            circuit.rz(params[0], qubits[0])
-        else:
-            circuit.cx(qubits[0], qubits[1])
-    return circuit
+    return peer_circuit(qiskit.QuantumCircuit(n), gates, lambda c, q: c.h(q), lambda c, q, angle: c.rz(angle, q),
+                        lambda c, q, t: c.cx(q, t))
 
 
 def statevector_peers(gates, n):
