@@ -70,9 +70,9 @@ PEERS, MISSING = load_peers()
 
 def measure(function, repeats, budget):
     """Best and median wall time of repeated calls: at most `repeats`, and no more
-    once `budget` seconds are spent (at least one call, two when it is cheap)."""
+    once `budget` seconds are spent (at least one call)."""
     times, spent = [], 0.0
-    while len(times) < repeats and (spent < budget or len(times) < (2 if spent < budget / 2 else 1)):
+    while len(times) < repeats and (spent < budget or not times):
         start = time.perf_counter()
         result = function()
         elapsed = time.perf_counter() - start
@@ -281,9 +281,9 @@ def statevector_peers(gates, n):
 
 
 def memory_pass(n):
-    """One read and one write of the whole state in place (numpy negates it): the
-    least memory traffic one gate can cost."""
-    state = np.zeros(1 << n, dtype=complex)
+    """One read and one write of the whole state in place (numpy negates its 2^(n+1)
+    doubles): the least memory traffic one gate can cost."""
+    state = np.zeros(2 << n)
     return lambda: np.negative(state, out=state)
 
 
@@ -472,7 +472,7 @@ CASES = [
      "samples", [1000, 3000, 10000], [1000], reconstruct_case, "n^k", 1, None),
 ]
 
-REPEATS, BUDGET = 7, 2.0
+REPEATS, PEER_REPEATS, BUDGET = 7, 5, 2.0  # at most so many runs, fewer past BUDGET seconds
 PEER_LIMIT = 15.0  # seconds per call past which a peer's next size is skipped
 
 
@@ -509,13 +509,13 @@ def run_case(case, quick, log):
                 if projected > PEER_LIMIT:
                     entry["skipped"][name] = f"about {projected:.0f} s per call projected"
                     continue
-            timing = time_call(call, 3, BUDGET)
+            timing = time_call(call, PEER_REPEATS, BUDGET)
             entry["peers"][name] = timing
             last[name] = (size, timing["best"] * (3 if isinstance(call, Difference) else 1))
         ours = entry["ours"]["best"]
         entry["ratios"] = {name: t["best"] / ours for name, t in entry["peers"].items()}
         if floor is not None:
-            floor_time = measure(floor, 3, BUDGET)["best"]
+            floor_time = measure(floor, REPEATS, BUDGET)["best"]
             entry["floor"] = {"seconds": floor_time, "fraction": floor_time / ours}
         results.append(entry)
         log(kernel, size, entry)
@@ -560,8 +560,10 @@ def main():
     print(f"{record['machine']['cpu']}, {record['machine']['cores_available']} cores available, "
           f"{record['machine']['memory_bandwidth_gb_s']} GB/s copy bandwidth")
     print(f"{'kernel':28s} {'size':>6} {'ours':>14s} {'best peer':>20s} {'its time':>14s} {'ratio':>10s} floor")
+    start = time.perf_counter()
     for case in cases:
         record["cases"].append(run_case(case, args.quick, print_row))
+    record["duration_s"] = round(time.perf_counter() - start)
     print("\nfitted growth (ours) against expected:")
     for case in record["cases"]:
         growth = case["growth"]

@@ -9,6 +9,7 @@ of the plots. It never runs a benchmark.
 import io
 import json
 import math
+import re
 from pathlib import Path
 
 from docutils import nodes
@@ -32,6 +33,12 @@ def seconds_text(seconds):
     return f"{seconds * 1e6:.1f} µs"
 
 
+def size_text(case, entry):
+    if case["size_name"] == "distance":
+        return f"d = {entry['size']}"
+    return f"{entry['size']} {case['size_name']}"
+
+
 def growth_text(growth):
     if growth["fitted"] is None:
         return ""
@@ -50,7 +57,6 @@ def machine_lines(record):
              f":Versions: {versions}"]
     if m["missing_peers"]:
         lines.append(":Skipped peers: " + ", ".join(f"{k} ({v})" for k, v in m["missing_peers"].items()))
-    lines.append(f":Conditions: {m['note']}")
     return lines
 
 
@@ -61,7 +67,7 @@ def table_lines(record):
     for case in record["cases"]:
         for entry in case["results"]:
             name, timing = best_peer(entry)
-            lines += [f"   * - ``{case['kernel']}``", f"     - {entry['size']} {case['size_name']}",
+            lines += [f"   * - ``{case['kernel']}``", f"     - {size_text(case, entry)}",
                       f"     - {seconds_text(entry['ours']['best'])}", f"     - {name or '—'}",
                       f"     - {seconds_text(timing['best']) if timing else '—'}",
                       f"     - {timing['best'] / entry['ours']['best']:.2f}x" if timing else "     - —",
@@ -91,7 +97,11 @@ def svg_of(figure):
     figure.savefig(buffer, format="svg", bbox_inches="tight")
     plt.close(figure)
     text = buffer.getvalue()
-    return text[text.index("<svg"):]
+    svg = text[text.index("<svg"):]
+    # Scale with the page: the viewBox keeps the proportions once the fixed size goes.
+    head, rest = svg.split(">", 1)
+    head = re.sub(r'\s(width|height)="[^"]*"', "", head)
+    return f'{head} width="100%">{rest}'
 
 
 def pyplot():
@@ -115,7 +125,7 @@ def speedup_figure(record):
             continue
         entry = compared[-1]
         for peer, ratio in sorted(entry["ratios"].items(), key=lambda item: item[1]):
-            rows.append((f"{case['kernel']} ({entry['size']} {case['size_name']})", peer, ratio))
+            rows.append((f"{case['kernel']} ({size_text(case, entry)})", peer, ratio))
     figure, axes = plt.subplots(figsize=(7.5, 0.28 * len(rows) + 1.0))
     labels = [f"{kernel}  vs {peer}" for kernel, peer, _ in rows]
     ratios = [ratio for _, _, ratio in rows]
@@ -135,9 +145,9 @@ def growth_figure(record):
     """Time against size for every kernel: ours, the peers, and our fitted growth."""
     plt = pyplot()
     cases = [case for case in record["cases"] if len(case["results"]) > 1]
-    columns = 3
+    columns = 2
     rows = math.ceil(len(cases) / columns)
-    figure, grid = plt.subplots(rows, columns, figsize=(10, 2.9 * rows), squeeze=False)
+    figure, grid = plt.subplots(rows, columns, figsize=(7.5, 2.8 * rows), squeeze=False)
     for axes, case in zip(grid.flat, cases):
         sizes = [entry["size"] for entry in case["results"]]
         peers = sorted({peer for entry in case["results"] for peer in entry["peers"]})
@@ -159,7 +169,7 @@ def growth_figure(record):
             axes.set_xscale("log", base=2)
         axes.set_xticks(sizes, [str(s) for s in sizes])
         axes.minorticks_off()
-        axes.set_title(case["kernel"], fontsize=9)
+        axes.set_title(f"{case['kernel']}\n{case['title']}", fontsize=8)
         axes.set_xlabel(case["size_name"])
         axes.set_ylabel("seconds (best)")
         axes.legend(fontsize=6, loc="upper left")
