@@ -126,7 +126,8 @@ def speedup_figure(record):
         entry = compared[-1]
         for peer, ratio in sorted(entry["ratios"].items(), key=lambda item: item[1]):
             rows.append((f"{case['kernel']} ({size_text(case, entry)})", peer, ratio))
-    figure, axes = plt.subplots(figsize=(7.5, 0.28 * len(rows) + 1.0))
+    plt.rcParams["font.size"] = 11
+    figure, axes = plt.subplots(figsize=(7.5, 0.34 * len(rows) + 1.0))
     labels = [f"{kernel}  vs {peer}" for kernel, peer, _ in rows]
     ratios = [ratio for _, _, ratio in rows]
     colours = ["#2e86c1" if ratio >= 1 else "#e67e22" for ratio in ratios]
@@ -137,7 +138,7 @@ def speedup_figure(record):
     axes.axvline(1.0, color="black", linewidth=0.8)
     axes.set_xlabel("speed-up of vesko_core (peer time / our time; right of 1: ours is faster)")
     for y, ratio in enumerate(ratios):
-        axes.text(ratio, y, f" {ratio:.3g}x", va="center", fontsize=7)
+        axes.text(ratio, y, f" {ratio:.3g}x" if ratio < 100 else f" {ratio:.0f}x", va="center", fontsize=9)
     return figure
 
 
