@@ -34,7 +34,7 @@ os.environ.setdefault("OMP_NUM_THREADS", "1")
 
 import numpy as np  # noqa: E402
 import vesko_core  # noqa: E402
-from vesko_core import cutting, ecc, sim  # noqa: E402
+from vesko_core import cutting, sim  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
@@ -568,7 +568,8 @@ def main():
     for case in record["cases"]:
         growth = case["growth"]
         if growth["fitted"] is not None:
-            print(f"  {case['kernel']:32s} {growth['form']:8s} k = {growth['fitted']:.2f} (expected {growth['expected']})")
+            print(f"  {case['kernel']:32s} {growth['form']:8s} k = {growth['fitted']:.2f} "
+                  f"(expected {growth['expected']})")
     output = args.output or default_output()
     output.parent.mkdir(parents=True, exist_ok=True)
     output.write_text(json.dumps(record, indent=1) + "\n")
