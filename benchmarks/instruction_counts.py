@@ -1,83 +1,161 @@
-"""Instructions per call of the main kernels, one build against another, counted by
-valgrind's callgrind: unlike wall time, the count repeats exactly on a busy machine,
-so a cost of a fraction of a percent (signal polls, the thread-storage preparation,
-the collector pause) is visible.
+"""Regression gate on the instructions each entry of the module executes per call,
+counted by valgrind's callgrind at a small fixed size and compared with the
+committed baseline benchmarks/instruction_counts.json. Unlike wall time, the count
+repeats exactly on a busy machine, so a slowdown of a few percent shows.
 
-    PYTHONPATH=build:python python3 benchmarks/instruction_counts.py --baseline OLD_BUILD_DIR
+    python3 benchmarks/instruction_counts.py            # compare; exit 1 past +2%
+    python3 benchmarks/instruction_counts.py --update   # re-baseline on purpose
 
-Each workload runs in its own interpreter under callgrind; the count of an
-interpreter that builds the same inputs and makes no call is subtracted, so the
-figure is the call alone (argument conversion, kernel and result).
+Every entry with a loop is called once in one interpreter under callgrind
+(inputs from benchmarks/inputs.py). The count covers the call alone: argument
+conversion, kernel, result objects; the process is held to one logical processor,
+so the thread pool's chunks all run on the calling thread. A tiny
+library compiled here opens and closes the window with callgrind's client
+requests, after a warm-up call, with the cyclic collector switched off and a
+fixed hash seed. The counts depend on the compiler, its flags and the vector
+width the kernels pick (valgrind offers AVX2 at most): the baseline is for the
+build CI makes, `pip install .` with Debian 12's g++ 12 in Release mode.
 """
 
 import argparse
+import json
 import os
+import platform
+import shutil
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+HERE = Path(__file__).resolve().parent
+BASELINE = HERE / "instruction_counts.json"
+TOLERANCE = 1.02
+UPDATE_COMMAND = "python3 benchmarks/instruction_counts.py --update"
 
-WORKLOADS = """
-import sys, random
-import vesko_core as v
-which = sys.argv[1]
-rng = random.Random(5)
-n = 18
-q = [((rng.randrange(n), rng.randrange(n)), rng.uniform(-1, 1)) for _ in range(150)]
-dh = [(i, rng.uniform(-1, 1)) for i in range(n)]
-dj = [((i, j), rng.uniform(-1, 1)) for i in range(n) for j in range(i + 1, n) if rng.random() < 0.3]
-gates = ([("h", [k % n], []) for k in range(n)] + [("rx", [k % n], [0.1 * k]) for k in range(30)]
-         + [("cx", [k % n, (k + 1) % n], []) for k in range(30)])
-edges = [(i, j, rng.uniform(0.1, 1)) for i in range(400) for j in range(i + 1, 400) if rng.random() < 0.02]
-patch = v.ecc.build_surface_code(5)
-dist = [[abs(i - j) + 1.0 for j in range(40)] for i in range(40)]
-calls = {
-    "qubo_energy_spectrum, 18 variables": lambda: v.qubo_energy_spectrum(q, n),
-    "exact_ising_norm, 18 sites": lambda: v.exact_ising_norm(dh, dj, n),
-    "run_statevector, 18 qubits, 78 gates": lambda: v.run_statevector(gates, n),
-    "stoer_wagner_bisect, 400 nodes": lambda: v.stoer_wagner_bisect(edges, 400),
-    "logical_failure_probability, d = 5": lambda: v.logical_failure_probability(
-        25, patch.z_stabilizers, patch.logical_z, 0.01),
-    "vrp_qubo_terms, 40 nodes": lambda: v.vrp_qubo_terms(dist, 10.0, 10.0),
-    "simulate_qubo_runs, 20,000 runs": lambda: v.simulate_qubo_runs(q, [0, 1] * 9, 20000, 0.2, 3),
-}
-if which == "names":
-    print("\\n".join(calls))
-elif which != "none":
-    calls[which]()
+WINDOW_SOURCE = r"""
+#include <valgrind/callgrind.h>
+void count_window_open(void) { CALLGRIND_ZERO_STATS; }
+void count_window_close(const char* name) { CALLGRIND_DUMP_STATS_AT(name); }
 """
 
 
-def count(build, which):
-    env = {**os.environ, "PYTHONPATH": os.pathsep.join([str(build), str(ROOT / "python"),
-                                                        str(ROOT / "tests" / "host_standin")])}
-    # The real interpreter, not a launcher script, so that callgrind counts it.
-    python = os.path.realpath(sys.executable)
-    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", python, "-c",
-                           WORKLOADS, which], env=env, capture_output=True, text=True, check=True)
-    for line in done.stderr.splitlines():
-        if "Collected" in line:
-            return int(line.split()[-1])
-    raise RuntimeError(done.stderr)
+def measure_inside(library):
+    """Runs under callgrind: one window per entry, dumped under the entry's name."""
+    import ctypes
+    import gc
+
+    from inputs import small_calls
+
+    window = ctypes.CDLL(library)
+    window.count_window_close.argtypes = [ctypes.c_char_p]
+    calls = small_calls()
+    gc.collect()
+    gc.disable()
+    for name, call in calls.items():
+        call()  # first-use work (the thread pool, interned names) stays outside the count
+        label = name.encode()
+        window.count_window_open()
+        call()
+        window.count_window_close(label)
+    print(json.dumps(list(calls)))
+
+
+def build_window_library(directory):
+    compiler = os.environ.get("CC") or shutil.which("cc") or shutil.which("gcc")
+    if compiler is None:
+        sys.exit("instruction counts need a C compiler (cc or gcc) for the counting window")
+    source, library = Path(directory) / "window.c", Path(directory) / "libwindow.so"
+    source.write_text(WINDOW_SOURCE)
+    subprocess.run([compiler, "-O1", "-shared", "-fPIC", str(source), "-o", str(library)], check=True)
+    return library
+
+
+def interpreter(python):
+    """The interpreter's own binary: a launcher script (pyenv's shims) is not what
+    valgrind should run, while a virtual environment's path must be kept."""
+    done = subprocess.run([python, "-c", "import sys; print(sys.executable)"], capture_output=True, text=True,
+                          check=True)
+    return done.stdout.strip()
+
+
+def count(python):
+    """Instructions per call of every entry, name -> count, in call order."""
+    if shutil.which("valgrind") is None:
+        sys.exit("instruction counts need valgrind (apt-get install valgrind)")
+    with tempfile.TemporaryDirectory() as directory:
+        library = build_window_library(directory)
+        out = Path(directory) / "callgrind.out"
+        env = {**os.environ, "PYTHONHASHSEED": "0"}
+        done = subprocess.run(
+            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", interpreter(python),
+             str(Path(__file__).resolve()), "--inside", str(library)],
+            env=env, capture_output=True, text=True,
+            # One logical processor: the thread pool then runs every chunk on the caller, so
+            # the count neither depends on the machine's cores nor on how workers share chunks.
+            preexec_fn=lambda: os.sched_setaffinity(0, {min(os.sched_getaffinity(0))}))
+        if done.returncode != 0:
+            sys.exit(f"the counting run failed:\n{done.stderr[-4000:]}")
+        names = json.loads(done.stdout.splitlines()[-1])
+        counts = {}
+        for dump in Path(directory).glob("callgrind.out.*"):
+            text = dump.read_text()
+            trigger = next(line for line in text.splitlines() if line.startswith("desc: Trigger:"))
+            name = trigger.split("Client Request: ", 1)[1].strip()
+            totals = next(line for line in text.splitlines() if line.startswith(("summary:", "totals:")))
+            counts[name] = int(totals.split()[1])
+    return {name: counts[name] for name in names}
+
+
+def compare(counts, baseline):
+    """Prints the table; returns the failure messages."""
+    failures = []
+    print(f"{'entry':50s} {'baseline':>13s} {'this build':>13s} {'ratio':>7s}")
+    for name, this in counts.items():
+        base = baseline.get(name)
+        if base is None:
+            print(f"{name:50s} {'-':>13s} {this:13,d}")
+            failures.append(f"{name}: no baseline count (this build {this:,}); re-baseline with `{UPDATE_COMMAND}`")
+            continue
+        ratio = this / base
+        print(f"{name:50s} {base:13,d} {this:13,d} {ratio:7.4f}")
+        if ratio > TOLERANCE:
+            failures.append(f"{name}: {this:,} instructions per call against {base:,} in the baseline, "
+                            f"ratio {ratio:.4f} (more than +{(TOLERANCE - 1) * 100:.0f}%)")
+    for name in baseline.keys() - counts.keys():
+        failures.append(f"{name}: in the baseline but no longer counted; re-baseline with `{UPDATE_COMMAND}`")
+    return failures
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--baseline", required=True, help="build directory of the baseline module")
-    parser.add_argument("--build", default=str(ROOT / "build"), help="build directory to compare (default: build)")
+    parser.add_argument("--update", action="store_true", help=f"write the counts to {BASELINE.name}")
+    parser.add_argument("--python", default=sys.executable, help="interpreter with vesko_core importable")
+    parser.add_argument("--inside", help=argparse.SUPPRESS)
     args = parser.parse_args()
-    env = {**os.environ, "PYTHONPATH": args.build}
-    names = subprocess.run([sys.executable, "-c", WORKLOADS, "names"], env=env, capture_output=True, text=True,
-                           check=True).stdout.splitlines()
-    idle = {b: count(b, "none") for b in (args.baseline, args.build)}
-    print(f"{'call':40s} {'baseline':>14s} {'this build':>14s} {'ratio':>8s}")
-    for name in names:
-        base = count(args.baseline, name) - idle[args.baseline]
-        this = count(args.build, name) - idle[args.build]
-        print(f"{name:40s} {base:14,d} {this:14,d} {this / base:8.4f}")
-    print(f"{'import and setup, no call':40s} {idle[args.baseline]:14,d} {idle[args.build]:14,d} "
-          f"{idle[args.build] / idle[args.baseline]:8.4f}")
+    if args.inside:
+        measure_inside(args.inside)
+        return
+    counts = count(args.python)
+    if args.update:
+        version = subprocess.run(["valgrind", "--version"], capture_output=True, text=True).stdout.strip()
+        record = {
+            "about": "Instructions per call of each entry at a small fixed size, counted by callgrind for the "
+                     f"build CI makes (pip install ., Release, Debian 12 g++ 12). Re-baseline: {UPDATE_COMMAND}",
+            "counted_with": f"{version}, Python {platform.python_version()}, {platform.machine()}",
+            "counts": counts,
+        }
+        BASELINE.write_text(json.dumps(record, indent=1) + "\n")
+        for name, this in counts.items():
+            print(f"{name:50s} {this:13,d}")
+        print(f"baseline written to {BASELINE.relative_to(HERE.parent)}")
+        return
+    failures = compare(counts, json.loads(BASELINE.read_text())["counts"])
+    if failures:
+        print("\ninstruction counts grew:" if any("ratio" in f for f in failures) else "")
+        print("\n".join(failures))
+        print(f"If the growth is intended, re-baseline with `{UPDATE_COMMAND}` and commit the JSON.")
+        sys.exit(1)
+    print(f"\nno entry grew by more than {(TOLERANCE - 1) * 100:.0f}%")
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@ extensions = [
     "sphinx.ext.napoleon",
     "matplotlib.sphinxext.plot_directive",
     "vesko_docs",
+    "performance_plots",
 ]
 
 # The stubs of the module, read for docstrings the runtime does not carry.

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# CI gate on the instructions per call of every entry with a loop, counted by
+# callgrind and compared with benchmarks/instruction_counts.json: fails when any
+# count grows by more than 2%. Run with the python that has vesko_core installed
+# (the build `pip install .` makes; the baseline is for that build).
+# Re-baseline on purpose: python3 benchmarks/instruction_counts.py --update
+set -euo pipefail
+py="${1:-python3}"
+cd "$(dirname "$0")/.."
+
+if ! command -v valgrind >/dev/null 2>&1 || ! command -v cc >/dev/null 2>&1; then
+  apt-get update -qq && apt-get install -y -qq valgrind gcc
+fi
+
+# From outside the source tree, so the installed module is the one counted.
+(cd /tmp && "$py" "$OLDPWD/benchmarks/instruction_counts.py" --python "$py")
