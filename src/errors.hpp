@@ -29,9 +29,12 @@ struct OverflowError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// An allocation that cannot succeed (too large to even try): Python MemoryError.
+// An allocation that cannot succeed (too large to even try): Python MemoryError,
+// always worded "cannot allocate <what>: it needs more memory than is available
+// to the process".
 struct MemoryError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit MemoryError(const std::string& what)
+        : std::runtime_error("cannot allocate " + what + ": it needs more memory than is available to the process") {}
 };
 
 // A broken invariant or an index past the end: the internal-error exception.
@@ -55,7 +58,7 @@ struct InternalFault : std::runtime_error {
 inline std::size_t checked_size(std::uint64_t a, std::uint64_t b, const char* what = "result") {
     std::uint64_t product = 0;
     if (__builtin_mul_overflow(a, b, &product) || product > std::numeric_limits<std::size_t>::max() / 16)
-        throw MemoryError(std::string("cannot allocate ") + what + ": size overflows");
+        throw MemoryError(what);
     return static_cast<std::size_t>(product);
 }
 

@@ -45,7 +45,7 @@ inline std::uint64_t require_memory(std::uint64_t count, std::uint64_t bytes_eac
     std::uint64_t total = 0;
     if (__builtin_mul_overflow(count, bytes_each, &total) || __builtin_add_overflow(total, extra, &total) ||
         !fits_in_available_memory(total))
-        throw MemoryError("cannot allocate " + what + ": it needs more memory than is available to the process");
+        throw MemoryError(what);
     return total;
 }
 

@@ -1,5 +1,5 @@
 // The module's entry point: builds vesko_core and its four submodules once per
-// process and registers every class and function in a fixed order.
+// process and registers every class and function in the order of the registry.
 #include <cstdint>
 
 #include "binding/registry.hpp"
@@ -60,53 +60,21 @@ PyModuleDef module_definition = {
 
 Ref build_module() {
     Ref top = Ref::steal(PyModule_Create(&module_definition));
-    PyObject* m = top.get();
-    add_class<StackelbergSolver>(m);
-    add_class<EquilibriumScore>(m);
-    add_function(m, functions::apply_detuning_correction);
-    add_function(m, functions::apply_coupling_correction);
-    add_function(m, functions::apply_rabi_correction);
-    add_function(m, functions::qubo_criticality);
-    add_function(m, functions::exact_ising_norm);
-    add_function(m, functions::qubo_energy_spectrum);
-    add_function(m, functions::run_statevector);
-    add_function(m, functions::simulate_qubo_runs);
-    add_function(m, functions::vrp_qubo_terms);
-    add_function(m, functions::build_ecc_lookup_table);
-    add_function(m, functions::logical_failure_probability);
-    add_function(m, functions::stoer_wagner_bisect);
-
-    Ref sim = new_submodule("sim");
-    add_class<IsingSimulator>(sim.get());
-    add_class<LogicalGraph>(sim.get());
-    add_class<Variable>(sim.get());
-    add_class<Interaction>(sim.get());
-    add_class<QuditSimulator>(sim.get());
-    add_submodule(m, std::move(sim));
-
-    Ref analog = new_submodule("analog");
-    add_class<ContinuousFieldIR>(analog.get());
-    add_class<HardwareDeltaModel>(analog.get());
-    add_class<RydbergControlParameters>(analog.get());
-    add_class<SpatialCoordinates>(analog.get());
-    add_class<NeutralAtomCompiler>(analog.get());
-    add_class<PhotonicGBSParameters>(analog.get());
-    add_class<PhotonicCompiler>(analog.get());
-    add_submodule(m, std::move(analog));
-
-    Ref ecc = new_submodule("ecc");
-    add_class<SurfaceCodePatch>(ecc.get());
-    add_function(ecc.get(), functions::build_surface_code);
-    add_class<PatchAssignment>(ecc.get());
-    add_function(ecc.get(), functions::select_patches);
-    add_function(ecc.get(), functions::remap_circuit);
-    add_submodule(m, std::move(ecc));
-
-    Ref cutting = new_submodule("cutting");
-    add_class<SubcircuitSampleCounts>(cutting.get());
-    add_class<SampleCoefficient>(cutting.get());
-    add_function(cutting.get(), functions::reconstruct_expectation);
-    add_submodule(m, std::move(cutting));
+    PyObject* target = top.get();  // the module being filled
+    Ref submodule;
+#define VESKO_ADD_CLASS(Record) add_class<Record>(target);
+#define VESKO_ADD_FUNCTION(name) add_function(target, functions::name);
+#define VESKO_BEGIN_SUBMODULE(name) \
+    submodule = new_submodule(#name);   \
+    target = submodule.get();
+#define VESKO_END_SUBMODULE(name)                     \
+    add_submodule(top.get(), std::move(submodule)); \
+    target = top.get();
+    VESKO_REGISTRY(VESKO_ADD_CLASS, VESKO_ADD_FUNCTION, VESKO_BEGIN_SUBMODULE, VESKO_END_SUBMODULE)
+#undef VESKO_ADD_CLASS
+#undef VESKO_ADD_FUNCTION
+#undef VESKO_BEGIN_SUBMODULE
+#undef VESKO_END_SUBMODULE
     return top;
 }
 

@@ -1,5 +1,6 @@
 // Python registration of the criticality ranking and EquilibriumScore.
 #include "binding/registry.hpp"
+#include "qubo_bind.hpp"
 #include "scoring.hpp"
 
 using vesko::EquilibriumScore;

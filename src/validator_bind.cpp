@@ -2,6 +2,7 @@
 #include <array>
 
 #include "binding/registry.hpp"
+#include "qubo_bind.hpp"
 #include "validator.hpp"
 
 namespace vesko {

@@ -256,7 +256,8 @@ def test_encoding_too_large_for_memory_is_a_memory_error():
     graph = sim.LogicalGraph([sim.Variable("x", "binary")] * 200_000, [])
     with pytest.raises(MemoryError) as raised:
         analog.PhotonicCompiler().build_arrazola_bromley_encoding(graph)
-    assert str(raised.value) == "cannot allocate adjacency matrix: 200000 x 200000 entries exceed the available memory"
+    assert str(raised.value) == ("cannot allocate the 200000 x 200000 adjacency matrix: "
+                                 "it needs more memory than is available to the process")
 
 
 @pytest.mark.parametrize(

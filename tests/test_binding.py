@@ -498,3 +498,19 @@ def test_parameters_are_converted_in_order_and_the_first_failure_ends_the_call()
     with pytest.raises(SizeViolation):
         spectrum([((0, 0), 1.0)], Spy())
     assert looked_at == ["n_vars"]
+
+
+@pytest.mark.parametrize(
+    ("call", "what"),
+    [
+        # Sizes whose product overflows and a size past the memory available (the
+        # photonic encoding's own check is pinned in test_analog.py).
+        (lambda: vesko_core.ecc.build_surface_code(2**40), "the surface code patch"),
+        (lambda: vesko_core.stoer_wagner_bisect([], 2**40), "the weight matrix"),
+        (lambda: vesko_core.qubo_criticality([], 2**62), "the criticality of 4611686018427387904 variables"),
+    ],
+)
+def test_every_memory_error_is_worded_alike(call, what):
+    with pytest.raises(MemoryError) as caught:
+        call()
+    assert str(caught.value) == f"cannot allocate {what}: it needs more memory than is available to the process"

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "binding.hpp"
+#include "convert.hpp"
+#include "instance.hpp"
 
 namespace vesko::py {
 

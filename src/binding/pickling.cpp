@@ -5,10 +5,12 @@
 // any process. The native half kept here is a state getter and a restorer,
 // handed to that module as plain built-in functions, so that vesko_core itself
 // gains no attribute and its classes no method.
+#include "pickling.hpp"
+
 #include <string_view>
 #include <vector>
 
-#include "binding.hpp"
+#include "guard.hpp"
 
 namespace vesko::py {
 namespace {

@@ -1,74 +1,83 @@
-// Everything the module registers: the module functions (defined by
-// VESKO_FUNCTION in each subject's binding file) and the native records behind
-// the classes (defined by VESKO_CLASS there), listed in registration order.
+// The module's surface, declared once: every class and function the module
+// registers, in registration order, which is also the order of each module's
+// __all__. A class's attributes, methods and pickled state are declared by its
+// VESKO_CLASS builder and a function by its VESKO_FUNCTION statement, both in the
+// subject's binding file; this list places them. module.cpp registers from it,
+// and this header declares from it what those binding files define. A subject's
+// binding file includes this header and nothing else of the binding layer
+// (borrowed_sequence.hpp aside).
 #pragma once
 
-#include "binding.hpp"
+#include "class_builder.hpp"
+#include "function.hpp"
+#include "python.hpp"
 
+// The registry, an X-macro: CLASS(Record) registers the class of native record
+// vesko::Record, FUNCTION(name) the function that VESKO_FUNCTION(name, ...)
+// defines; SUBMODULE(name) ... END_SUBMODULE(name) fill a submodule, which is
+// then registered in the top module.
+#define VESKO_REGISTRY(CLASS, FUNCTION, SUBMODULE, END_SUBMODULE) \
+    CLASS(StackelbergSolver)                                      \
+    CLASS(EquilibriumScore)                                       \
+    FUNCTION(apply_detuning_correction)                           \
+    FUNCTION(apply_coupling_correction)                           \
+    FUNCTION(apply_rabi_correction)                               \
+    FUNCTION(qubo_criticality)                                    \
+    FUNCTION(exact_ising_norm)                                    \
+    FUNCTION(qubo_energy_spectrum)                                \
+    FUNCTION(run_statevector)                                     \
+    FUNCTION(simulate_qubo_runs)                                  \
+    FUNCTION(vrp_qubo_terms)                                      \
+    FUNCTION(build_ecc_lookup_table)                              \
+    FUNCTION(logical_failure_probability)                         \
+    FUNCTION(stoer_wagner_bisect)                                 \
+    SUBMODULE(sim)                                                \
+        CLASS(IsingSimulator)                                     \
+        CLASS(LogicalGraph)                                       \
+        CLASS(Variable)                                           \
+        CLASS(Interaction)                                        \
+        CLASS(QuditSimulator)                                     \
+    END_SUBMODULE(sim)                                            \
+    SUBMODULE(analog)                                             \
+        CLASS(ContinuousFieldIR)                                  \
+        CLASS(HardwareDeltaModel)                                 \
+        CLASS(RydbergControlParameters)                           \
+        CLASS(SpatialCoordinates)                                 \
+        CLASS(NeutralAtomCompiler)                                \
+        CLASS(PhotonicGBSParameters)                              \
+        CLASS(PhotonicCompiler)                                   \
+    END_SUBMODULE(analog)                                         \
+    SUBMODULE(ecc)                                                \
+        CLASS(SurfaceCodePatch)                                   \
+        FUNCTION(build_surface_code)                              \
+        CLASS(PatchAssignment)                                    \
+        FUNCTION(select_patches)                                  \
+        FUNCTION(remap_circuit)                                   \
+    END_SUBMODULE(ecc)                                            \
+    SUBMODULE(cutting)                                            \
+        CLASS(SubcircuitSampleCounts)                             \
+        CLASS(SampleCoefficient)                                  \
+        FUNCTION(reconstruct_expectation)                         \
+    END_SUBMODULE(cutting)
+
+#define VESKO_REGISTRY_SKIP(name)
+
+// The records behind the classes,
+#define VESKO_DECLARE_RECORD(Record) struct Record;
 namespace vesko {
-struct StackelbergSolver;
-struct EquilibriumScore;
-struct IsingSimulator;
-struct LogicalGraph;
-struct Variable;
-struct Interaction;
-struct QuditSimulator;
-struct ContinuousFieldIR;
-struct HardwareDeltaModel;
-struct RydbergControlParameters;
-struct SpatialCoordinates;
-struct NeutralAtomCompiler;
-struct PhotonicGBSParameters;
-struct PhotonicCompiler;
-struct SurfaceCodePatch;
-struct PatchAssignment;
-struct SubcircuitSampleCounts;
-struct SampleCoefficient;
+VESKO_REGISTRY(VESKO_DECLARE_RECORD, VESKO_REGISTRY_SKIP, VESKO_REGISTRY_SKIP, VESKO_REGISTRY_SKIP)
 }  // namespace vesko
+#undef VESKO_DECLARE_RECORD
 
+// their type objects (each defined by VESKO_CLASS),
+#define VESKO_DECLARE_CLASS(Record) template <> PyTypeObject* class_type<Record>();
+// and the method definitions of the functions (each defined by VESKO_FUNCTION).
+#define VESKO_DECLARE_FUNCTION(name) PyMethodDef* name();
 namespace vesko::py {
-
-template <> PyTypeObject* class_type<StackelbergSolver>();
-template <> PyTypeObject* class_type<EquilibriumScore>();
-template <> PyTypeObject* class_type<IsingSimulator>();
-template <> PyTypeObject* class_type<LogicalGraph>();
-template <> PyTypeObject* class_type<Variable>();
-template <> PyTypeObject* class_type<Interaction>();
-template <> PyTypeObject* class_type<QuditSimulator>();
-template <> PyTypeObject* class_type<ContinuousFieldIR>();
-template <> PyTypeObject* class_type<HardwareDeltaModel>();
-template <> PyTypeObject* class_type<RydbergControlParameters>();
-template <> PyTypeObject* class_type<SpatialCoordinates>();
-template <> PyTypeObject* class_type<NeutralAtomCompiler>();
-template <> PyTypeObject* class_type<PhotonicGBSParameters>();
-template <> PyTypeObject* class_type<PhotonicCompiler>();
-template <> PyTypeObject* class_type<SurfaceCodePatch>();
-template <> PyTypeObject* class_type<PatchAssignment>();
-template <> PyTypeObject* class_type<SubcircuitSampleCounts>();
-template <> PyTypeObject* class_type<SampleCoefficient>();
-
+VESKO_REGISTRY(VESKO_DECLARE_CLASS, VESKO_REGISTRY_SKIP, VESKO_REGISTRY_SKIP, VESKO_REGISTRY_SKIP)
 namespace functions {
-PyMethodDef* apply_detuning_correction();
-PyMethodDef* apply_coupling_correction();
-PyMethodDef* apply_rabi_correction();
-PyMethodDef* qubo_criticality();
-PyMethodDef* exact_ising_norm();
-PyMethodDef* qubo_energy_spectrum();
-PyMethodDef* run_statevector();
-PyMethodDef* simulate_qubo_runs();
-PyMethodDef* vrp_qubo_terms();
-PyMethodDef* build_ecc_lookup_table();
-PyMethodDef* logical_failure_probability();
-PyMethodDef* stoer_wagner_bisect();
-PyMethodDef* build_surface_code();
-PyMethodDef* select_patches();
-PyMethodDef* remap_circuit();
-PyMethodDef* reconstruct_expectation();
+VESKO_REGISTRY(VESKO_REGISTRY_SKIP, VESKO_DECLARE_FUNCTION, VESKO_REGISTRY_SKIP, VESKO_REGISTRY_SKIP)
 }  // namespace functions
-
 }  // namespace vesko::py
-
-// Defines the module function `name` whose arguments are converted for `Fn`
-// (a plain function); `doc` starts with the text-signature line.
-#define VESKO_FUNCTION(name, Fn, doc) \
-    PyMethodDef* ::vesko::py::functions::name() { return ::vesko::py::function<Fn>(#name, doc); }
+#undef VESKO_DECLARE_CLASS
+#undef VESKO_DECLARE_FUNCTION

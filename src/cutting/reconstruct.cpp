@@ -72,9 +72,9 @@ double reconstruct_expectation(std::span<const SubcircuitSampleCounts* const> co
     auto evaluate = [&](std::size_t c) -> Term {
         double product = 1.0;
         for (std::size_t l = 0; l < n_labels; ++l) {
-            auto found = index.find(RecordKey{coefficients[c].sample_index, subcircuit_labels[l]});
-            if (found == index.end()) throw InternalFault("reconstruct_expectation: a checked record vanished");
-            const SubcircuitSampleCounts* record = found->second;
+            // Found: every lookup was checked above, and the index is not changed since.
+            const SubcircuitSampleCounts* record =
+                index.find(RecordKey{coefficients[c].sample_index, subcircuit_labels[l]})->second;
             if (record->shots == 0) return Term{0.0, record};
             product = product * (record->signed_count_total / static_cast<double>(record->shots));
         }

@@ -49,8 +49,8 @@ SurfaceCodePatch build_surface_code(std::uint64_t distance) {
     patch.distance = d;
     // The largest list the patch reads back holds d*d entries, and its reads
     // compute k*d + column: refuse distances where that product wraps.
-    const std::size_t n_qubits = checked_size(d, d, "surface code patch");
-    checked_size(n_qubits, sizeof(std::uint64_t), "surface code patch");
+    const std::size_t n_qubits = checked_size(d, d, "the surface code patch");
+    checked_size(n_qubits, sizeof(std::uint64_t), "the surface code patch");
     // Four slots per support, d*d - 1 supports.
     require_memory(n_qubits, 4 * sizeof(std::uint64_t), 0, "the surface code patch");
     if (d < 2) return patch;  // no plaquette has two corners on the grid
@@ -60,7 +60,7 @@ SurfaceCodePatch build_surface_code(std::uint64_t distance) {
     // that a patch too large for memory fails here.
     patch.n_x_stabilizers = n_qubits / 2;
     patch.n_z_stabilizers = n_qubits - 1 - patch.n_x_stabilizers;
-    patch.support_slots.resize(checked_size(n_qubits - 1, 4 * sizeof(std::uint64_t), "surface code patch") /
+    patch.support_slots.resize(checked_size(n_qubits - 1, 4 * sizeof(std::uint64_t), "the surface code patch") /
                                sizeof(std::uint64_t));
 
     std::uint64_t next_x = 0;

@@ -24,7 +24,9 @@
 namespace vesko {
 
 namespace {
-inline std::int64_t spectrum_key_inline(double energy) {
+// round(e * 1e9), half away from zero, saturated to int64 (NaN gives 0): the
+// key under which energies count as one level of the spectrum.
+inline std::int64_t spectrum_key(double energy) {
     const double scaled = energy * 1e9;
     // Below 2^52 in magnitude a double may have a fraction: truncate and round
     // half away from zero by hand (x - trunc(x) is exact). Above, it is whole.
@@ -38,11 +40,6 @@ inline std::int64_t spectrum_key_inline(double energy) {
     if (scaled < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(scaled);
 }
-}  // namespace
-
-std::int64_t spectrum_key(double energy) { return spectrum_key_inline(energy); }
-
-namespace {
 
 constexpr unsigned lane_bits = 5;
 constexpr std::uint64_t lanes = 1u << lane_bits;  // assignments per block
@@ -365,7 +362,7 @@ QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) 
                 best = energies[k];
                 best_counter = first + k;
             }
-            const std::int64_t key = spectrum_key_inline(energies[k]);
+            const std::int64_t key = spectrum_key(energies[k]);
             min_key = std::min(min_key, key);
             max_key = std::max(max_key, key);
             keys[first + k] = static_cast<std::uint64_t>(key);

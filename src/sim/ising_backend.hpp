@@ -29,7 +29,4 @@ using SiteValue = std::pair<std::uint64_t, double>;
 // summed in list order (all dh entries, then all dj entries); 0.0 when empty.
 double exact_ising_norm(const std::vector<SiteValue>& dh, const QuboTerms& dj, std::uint64_t n_sites);
 
-// round(e * 1e9), half away from zero, saturated to int64 (NaN gives 0).
-std::int64_t spectrum_key(double energy);
-
 }  // namespace vesko

@@ -1,0 +1,264 @@
+// The class builder: the entries of a class (constructor, attribute getters and
+// setters, methods, __repr__, deallocation), the declarative ClassBuilder that
+// collects them with the class's pickled state, and VESKO_CLASS, which defines
+// the class's type object in its subject's binding file.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "../errors.hpp"
+#include "arguments.hpp"
+#include "convert.hpp"
+#include "function.hpp"
+#include "guard.hpp"
+#include "instance.hpp"
+#include "pickling.hpp"
+#include "python.hpp"
+#include "ref.hpp"
+
+namespace vesko::py {
+
+// Type-erased description of a class, turned into a heap type by create_class.
+struct ClassDescription {
+    std::string name;
+    std::string doc;
+    newfunc constructor = nullptr;
+    destructor dealloc = nullptr;
+    reprfunc repr = nullptr;
+    std::size_t instance_size = 0;
+    std::vector<PyGetSetDef> getsets;
+    std::vector<PyMethodDef> methods;
+    std::string full_name;  // "builtins." + name, referenced by the type object
+};
+
+// Builds the heap type; on failure raises RuntimeError "An error occurred while
+// initializing class <name>" whose __cause__ is the underlying error.
+PyTypeObject* create_class(ClassDescription& description);
+
+PyObject* no_constructor(PyTypeObject* type, PyObject* args, PyObject* kwargs);
+
+template <class T>
+void dealloc_instance(PyObject* self) {
+    PyTypeObject* type = Py_TYPE(self);
+    reinterpret_cast<Instance<T>*>(self)->value.~T();
+    auto free_slot = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
+    free_slot(self);
+    Py_DECREF(type);
+}
+
+// Getter: a pointer to a data member, or a function taking const T&.
+template <class T, auto Getter>
+PyObject* get_attribute(PyObject* self, void*) noexcept {
+    return guarded([&]() -> PyObject* {
+        SharedBorrow borrow(self);
+        CollectorPause pause;  // a getter only builds the new object
+        return to_python(std::invoke(Getter, std::as_const(instance_value<T>(self))));
+    });
+}
+
+template <class T, auto Member>
+int set_attribute(PyObject* self, PyObject* value, void* closure) noexcept {
+    if (!value) {
+        PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
+        return -1;
+    }
+    using Field = std::decay_t<decltype(std::declval<T&>().*Member)>;
+    PyObject* result = guarded([&]() -> PyObject* {
+        ExclusiveBorrow borrow(self);
+        Field converted = convert_argument<Field>(value, static_cast<const char*>(closure));
+        instance_value<T>(self).*Member = std::move(converted);
+        return Py_None;
+    });
+    return result ? 0 : -1;
+}
+
+template <auto Fn>
+struct MethodEntry;
+
+template <class T, class R, class... Args, R (*Fn)(const T&, Args...)>
+struct MethodEntry<Fn> {
+    static inline Signature signature;
+    static PyObject* call(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
+        return guarded([&]() -> PyObject* {
+            SharedBorrow borrow(self);
+            auto native = bind_and_convert<Args...>(signature, args, kwargs);
+            return call_and_convert<R>([&]() -> decltype(auto) {
+                return std::apply([&](auto&&... a) -> decltype(auto) { return Fn(instance_value<T>(self), std::forward<decltype(a)>(a)...); },
+                                  std::move(native));
+            });
+        });
+    }
+    // Only registered for methods without parameters; instantiated for all.
+    static PyObject* call_noargs(PyObject* self, PyObject*) noexcept {
+        if constexpr (sizeof...(Args) == 0) {
+            return guarded([&]() -> PyObject* {
+                SharedBorrow borrow(self);
+                return call_and_convert<R>([&]() -> decltype(auto) { return Fn(instance_value<T>(self)); });
+            });
+        } else {
+            PyErr_SetString(PyExc_SystemError, "method registered without its parameters");
+            return nullptr;
+        }
+    }
+};
+
+template <auto Fn>
+struct ConstructorEntry;
+
+template <class T, class... Args, T (*Fn)(Args...)>
+struct ConstructorEntry<Fn> {
+    static inline Signature signature;
+    static PyObject* call(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+        return guarded([&]() -> PyObject* {
+            auto native = bind_and_convert<Args...>(signature, args, kwargs);
+            T value = std::apply(Fn, std::move(native));
+            PyObject* object = allocate_instance(type);
+            new (&instance_value<T>(object)) T(std::move(value));
+            return object;
+        });
+    }
+};
+
+template <class T, auto Fn>
+PyObject* repr_entry(PyObject* self) noexcept {
+    return guarded([&]() -> PyObject* {
+        SharedBorrow borrow(self);
+        return Converter<std::string>::to_py(Fn(instance_value<T>(self)));
+    });
+}
+
+template <class T, class... Fields>
+T record_from_fields(Fields... fields) {
+    return T{std::move(fields)...};
+}
+
+// Declarative description of a class; see VESKO_CLASS.
+template <class T>
+class ClassBuilder {
+public:
+    explicit ClassBuilder(const char* name) {
+        description_.name = name;
+        description_.constructor = &no_constructor;
+        description_.dealloc = &dealloc_instance<T>;
+        description_.instance_size = sizeof(Instance<T>);
+    }
+
+    // `Fn` builds the record from the converted arguments; `signature` is "(a, b)".
+    template <auto Fn>
+    ClassBuilder& constructor(const char* signature) {
+        ConstructorEntry<Fn>::signature = parse_signature(description_.name + ".__new__()", signature);
+        description_.constructor = reinterpret_cast<newfunc>(&ConstructorEntry<Fn>::call);
+        constructor_signature_ = signature;
+        return *this;
+    }
+
+    // A plain record whose constructor arguments are its fields, in order:
+    // `Fields` are their kinds, `signature` names them.
+    template <class... Fields>
+    ClassBuilder& constructor_from_fields(const char* signature) {
+        return constructor<&record_from_fields<T, Fields...>>(signature);
+    }
+
+    ClassBuilder& doc(const char* text) {
+        class_doc_ = text;
+        return *this;
+    }
+
+    template <auto Getter>
+    ClassBuilder& readonly(const char* name, const char* doc = nullptr) {
+        description_.getsets.push_back(PyGetSetDef{name, &get_attribute<T, Getter>, nullptr, doc, nullptr});
+        return *this;
+    }
+
+    template <auto Member>
+    ClassBuilder& readwrite(const char* name, const char* doc = nullptr) {
+        description_.getsets.push_back(PyGetSetDef{name, &get_attribute<T, Member>, &set_attribute<T, Member>, doc,
+                                            const_cast<char*>(name)});
+        return *this;
+    }
+
+    // The record's state for pickling and copying: the fields named in `names`
+    // ("(a, b)"), read by `Fields` (data members or functions of const T&), from
+    // which the record is rebuilt field by field.
+    template <auto... Fields>
+    ClassBuilder& state(const char* names) {
+        return state_rebuilt_by<&record_from_fields<T, FieldKind<T, Fields>...>, Fields...>(names);
+    }
+
+    // As state(), for a record that `Rebuild` makes from the fields' values
+    // (a record with derived fields, or one built by a kernel).
+    template <auto Rebuild, auto... Fields>
+    ClassBuilder& state_rebuilt_by(const char* names) {
+        using Restorer = StateRestorer<T, Rebuild>;
+        static_assert(Restorer::arity == sizeof...(Fields), "one state field per parameter of the rebuild");
+        Restorer::fields = parse_signature(description_.name + " state", names);
+        if (Restorer::fields.names.size() != sizeof...(Fields))
+            throw vesko::InternalFault("state of " + description_.name + " names " +
+                                       std::to_string(Restorer::fields.names.size()) + " fields but reads " +
+                                       std::to_string(sizeof...(Fields)));
+        state_support_ = StateSupport{&state_of<T, Fields...>, &Restorer::restore};
+        return *this;
+    }
+
+    // `Fn` takes const T& and the converted arguments; `doc` starts with the
+    // text-signature line "name($self, a)\n--\n\n".
+    template <auto Fn>
+    ClassBuilder& method(const char* name, const char* doc) {
+        using Entry = MethodEntry<Fn>;
+        Entry::signature = parse_signature(description_.name + "." + name + "()", doc);
+        if (Entry::signature.names.empty() && std::string_view(doc).find("($self)") != std::string_view::npos)
+            description_.methods.push_back(PyMethodDef{name, reinterpret_cast<PyCFunction>(&Entry::call_noargs),
+                                                METH_NOARGS, doc});
+        else
+            description_.methods.push_back(
+                PyMethodDef{name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Entry::call)),
+                            METH_VARARGS | METH_KEYWORDS, doc});
+        return *this;
+    }
+
+    template <auto Fn>
+    ClassBuilder& repr() {
+        description_.repr = &repr_entry<T, Fn>;
+        return *this;
+    }
+
+    PyTypeObject* create() {
+        if (constructor_signature_)
+            description_.doc = description_.name + constructor_signature_ + "\n--\n\n" + class_doc_;
+        else
+            description_.doc = class_doc_;
+        std::string name = description_.name;
+        PyTypeObject* type = create_class(description_);
+        if (type && state_support_.state) register_state_support(type, name, state_support_);
+        return type;
+    }
+
+private:
+    ClassDescription description_;
+    StateSupport state_support_;
+    const char* constructor_signature_ = nullptr;
+    std::string class_doc_;
+};
+
+}  // namespace vesko::py
+
+// Defines the type object of native record T as a module class:
+//   VESKO_CLASS(Record) { return ClassBuilder<Record>("Record").readonly<&Record::x>("x"); }
+// The builder runs once, on the first request; a failed creation is retried.
+#define VESKO_CLASS(T)                                                     \
+    static ::vesko::py::ClassBuilder<T> describe_##T();                  \
+    template <>                                                            \
+    PyTypeObject* ::vesko::py::class_type<T>() {                           \
+        static PyTypeObject* type = nullptr;                               \
+        if (!type) type = describe_##T().create();                         \
+        if (!type) ::vesko::py::throw_error_already_set();                 \
+        return type;                                                       \
+    }                                                                      \
+    static ::vesko::py::ClassBuilder<T> describe_##T()
