@@ -285,6 +285,17 @@ def derive_entries(vc):
     return entries
 
 
+def first_fetch_entries(vc):
+    """Calls that fetch a class on first need (the host package's SizeViolation,
+    the support module's internal-error class): each point runs in a process
+    forked before anything was fetched."""
+    qubo = [((0, 1), 1.0), ((1, 1), -0.5)]
+    return [Entry("qubo_energy_spectrum over its size limit, first SizeViolation", "first fetch",
+                  vc.qubo_energy_spectrum, (qubo, 21)),
+            Entry("qubo_energy_spectrum with an index out of range, first internal fault", "first fetch",
+                  vc.qubo_energy_spectrum, (qubo + [((0, 9), 1.0)], 2))]
+
+
 def extra_entries(entries):
     """The C++ heap's paths that a warm process does not take: the first call on
     a fresh thread, and a thread pool made by the call itself."""
@@ -322,12 +333,16 @@ def canonical(value, classes):
     raise TypeError(f"no canonical form for {kind.__name__}")
 
 
+def exception_name(error):
+    return f"{type(error).__module__}.{type(error).__qualname__}"
+
+
 def outcome(entry, classes):
     """('value', canonical result) or ('raises', exception type name, message) of a normal call."""
     try:
         result = entry.fn(*entry.args)
     except BaseException as error:  # noqa: BLE001 - outcomes are the point here
-        return ("raises", type(error).__name__, str(error))
+        return ("raises", exception_name(error), str(error))
     return ("value", canonical(result, classes))
 
 
@@ -356,6 +371,10 @@ class PythonHeap:
 
     def __init__(self, vc, onward):
         self.onward = onward
+        # The interpreter does not say how many allocations a call made: the walk
+        # ends after this many normal outcomes in a row (with one failing
+        # allocation, a failure the call tolerates also looks normal).
+        self.normal_run_ends_walk = 2 if onward else 8
         import _testcapi
         self.set_nomemory, self.remove = _testcapi.set_nomemory, _testcapi.remove_mem_hooks
 
@@ -378,6 +397,8 @@ class CxxHeap:
     """The N-th C++ allocation request fails (the injection build)."""
 
     name = "cxx"
+
+    normal_run_ends_walk = None  # the allocator counts the requests: the walk ends when N is past them
 
     def __init__(self, vc, onward):
         self.onward = onward
@@ -435,8 +456,62 @@ def attempt_in(entry, heap, n):
     return heap.attempt(entry.fn, entry.args, n)
 
 
+def in_fork(work):
+    """work() run in a forked child; its pickled result, or None when the child died."""
+    read, write = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.close(read)
+            os.write(write, pickle.dumps(work()))
+        finally:
+            os._exit(0)
+    os.close(write)
+    with os.fdopen(read, "rb") as pipe:
+        data = pipe.read()
+    _, status = os.waitpid(pid, 0)
+    return pickle.loads(data) if data and status == 0 else None
+
+
 # ---------------------------------------------------------------------------
 # The sweep of one entry (in a child process)
+
+def sweep_in_forks(entry, heap, classes, report, max_points):
+    """As sweep(), each point in a process forked from this one, which keeps the
+    state of a process that has fetched nothing yet."""
+    faults = []
+    expected = in_fork(lambda: outcome(entry, classes))
+
+    def point(n):
+        ok, value, reached = heap.attempt(entry.fn, entry.args, n)
+        got = ("value", canonical(value, classes)) if ok else ("raises", exception_name(value), str(value))
+        return got, outcome(entry, classes), reached
+
+    n, successes = 0, 0
+    while n < max_points:
+        report(f"AT\t{entry.name}\t{n}")
+        result = in_fork(lambda: point(n))
+        if result is None:
+            faults.append(n)
+            report(f"FAULT\t{heap.name}\t{entry.name}\tN={n}\tthe forked process died")
+            n += 1
+            continue
+        got, after, reached = result
+        if got != expected and got[:2] != ("raises", "builtins.MemoryError"):
+            faults.append(n)
+            report(f"FAULT\t{heap.name}\t{entry.name}\tN={n}\toutcome {got!r} instead of {expected!r} or MemoryError")
+        if after != expected:
+            faults.append(n)
+            report(f"FAULT\t{heap.name}\t{entry.name}\tN={n}\tthe next normal call gave {after!r}")
+        n += 1
+        if reached is False or (reached is None and got == expected):
+            successes += 1
+            if reached is False or successes == heap.normal_run_ends_walk:
+                break
+        else:
+            successes = 0
+    return n, len(faults)
+
 
 def sweep(entry, heap, classes, report, max_points):
     """Walks N over the entry; returns (points tried, faults)."""
@@ -469,13 +544,13 @@ def sweep(entry, heap, classes, report, max_points):
         if ok:
             got = ("value", canonical(value, classes))
         else:
-            got = ("raises", type(value).__name__, str(value))
+            got = ("raises", exception_name(value), str(value))
             forget_tracebacks(value)
         del value
         if entry.family == "fresh pool":
             reset_pool()
         leaked = heap.live_blocks() - live
-        if got != expected and got[:2] != ("raises", "MemoryError"):
+        if got != expected and got[:2] != ("raises", "builtins.MemoryError"):
             fault(n, f"outcome {got!r} instead of {expected!r} or MemoryError")
         if leaked and entry.check_leaks:
             fault(n, f"{leaked} C++ blocks leaked")
@@ -504,7 +579,7 @@ def sweep(entry, heap, classes, report, max_points):
             n += 1
             if reached is False or (reached is None and normal):
                 successes += 1
-                if reached is False or successes == 2:  # the call needs fewer allocations
+                if reached is False or successes == heap.normal_run_ends_walk:  # the call needs fewer allocations
                     return n
             else:
                 successes = 0
@@ -553,7 +628,7 @@ def child(options):
     classes = {obj for m in (vc, vc.sim, vc.analog, vc.ecc, vc.cutting) for obj in vars(m).values()
                if isinstance(obj, type) and obj.__module__ == "builtins"}
     heap = (PythonHeap if options.heap == "python" else CxxHeap)(vc, options.mode == "onward")
-    entries = derive_entries(vc)
+    entries = first_fetch_entries(vc) + derive_entries(vc)
     if heap.name == "cxx":
         entries += extra_entries(entries)
     by_name = {e.name: e for e in entries}
@@ -564,8 +639,9 @@ def child(options):
 
     for name in options.names:
         entry = by_name[name]
+        walk = sweep_in_forks if entry.family == "first fetch" else sweep
         with QuietStderr():
-            points, faults = sweep(entry, heap, classes, report, options.max_points)
+            points, faults = walk(entry, heap, classes, report, options.max_points)
         report(f"DONE\t{entry.name}\t{entry.family}\t{points}\t{faults}")
     out.close()
 
@@ -575,7 +651,7 @@ def child(options):
 
 def list_entries(heap):
     vc = import_module()
-    entries = derive_entries(vc)
+    entries = first_fetch_entries(vc) + derive_entries(vc)
     if heap == "cxx":
         entries += extra_entries(entries)
     return [(e.name, e.family) for e in entries]
