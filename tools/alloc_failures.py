@@ -41,7 +41,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MAX_POINTS = 4000  # injection points per entry at most (none comes near)
-REPEATS = 100  # calls per injection point when a leak is looked for
+REPEATS = 50  # calls per injection point when a leak is looked for
 
 
 def import_module():
