@@ -118,7 +118,7 @@ def build_table(vc):
         "EquilibriumScore": ((), None),
         "sim.IsingSimulator": ((), None),
         "sim.LogicalGraph": ((variables, interactions), (variables, late(interactions))),
-        "sim.Variable": (("x", "binary"), None),
+        "sim.Variable": (("a-new-variable-name", "binary"), None),
         "sim.Interaction": (("a", "b", 1.0), None),
         "sim.QuditSimulator": ((3, 2), None),
         "analog.ContinuousFieldIR": ((), None),
@@ -142,7 +142,7 @@ def build_table(vc):
         # Writable attributes: a value other than the sample's own.
         "sim.LogicalGraph.variables": ((variables[:2],), (late(variables),)),
         "sim.LogicalGraph.interactions": ((interactions[:1],), (late(interactions),)),
-        "sim.Variable.name": (("renamed",), None),
+        "sim.Variable.name": (("a-renamed-variable-name",), None),
         "sim.Variable.domain": (("spin",), None),
         "sim.Interaction.i": (("w0",), None),
         "sim.Interaction.j": (("w1",), None),
@@ -156,7 +156,9 @@ def build_table(vc):
         "EquilibriumScore": lambda: solver.solve(*history, 1.0)[1],
         "sim.IsingSimulator": sim.IsingSimulator,
         "sim.LogicalGraph": lambda: sim.LogicalGraph(variables, interactions),
-        "sim.Variable": lambda: sim.Variable("v", "binary"),
+        # Texts longer than the small-string buffer of std::string (15 bytes), so
+        # that copying them allocates.
+        "sim.Variable": lambda: sim.Variable("a-variable-with-a-long-name", "binary"),
         "sim.Interaction": lambda: sim.Interaction("v0", "v1", 0.5),
         "sim.QuditSimulator": lambda: sim.QuditSimulator(3, 2),
         "analog.ContinuousFieldIR": lambda: _vesko_core._restore("ContinuousFieldIR", ([0.5, -1.0],)),
@@ -168,7 +170,8 @@ def build_table(vc):
         "analog.PhotonicCompiler": analog.PhotonicCompiler,
         "ecc.SurfaceCodePatch": lambda: ecc.build_surface_code(3),
         "ecc.PatchAssignment": lambda: ecc.select_patches([(0, 1.0)], 100, 3)[0],
-        "cutting.SubcircuitSampleCounts": lambda: cutting.SubcircuitSampleCounts(2, "q\n", {"01": 4}, 5),
+        "cutting.SubcircuitSampleCounts": lambda: cutting.SubcircuitSampleCounts(2, "subcircuit-label-\u00e9\n",
+                                                                                 {"0110011001100110": 4}, 5),
         "cutting.SampleCoefficient": lambda: cutting.SampleCoefficient(1, 0.1),
     }
     return calls, samples
