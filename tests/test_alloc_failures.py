@@ -9,11 +9,14 @@ Each case runs in a fresh interpreter, whose first fetch meets a module that
 runs out of memory once. The sweep of every entry over every allocation, on
 both heaps, is tools/alloc_failures.py (CI: .ci/alloc_failures.sh)."""
 
+import ctypes
 import subprocess
 import sys
 import textwrap
 
 import pytest
+
+import vesko_core
 
 SCRIPT = """
 import sys, types
@@ -59,3 +62,10 @@ def test_memory_error_while_a_class_is_first_fetched_is_reported_as_such_and_not
                          timeout=60)
     assert run.returncode == 0, run.stderr
     assert run.stdout.split() == ["MemoryError", "True", "True"]
+
+
+def test_the_ordinary_build_carries_no_failing_allocator():
+    # The allocator that fails on request exists only in the test build made
+    # with VESKO_ALLOC_FAILURE_INJECTION (release wheels: tools/check_wheel_binary.py).
+    library = ctypes.CDLL(vesko_core.__file__)
+    assert not hasattr(library, "vesko_alloc_failure_arm")
