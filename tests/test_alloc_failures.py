@@ -69,3 +69,24 @@ def test_the_ordinary_build_carries_no_failing_allocator():
     # with VESKO_ALLOC_FAILURE_INJECTION (release wheels: tools/check_wheel_binary.py).
     library = ctypes.CDLL(vesko_core.__file__)
     assert not hasattr(library, "vesko_alloc_failure_arm")
+
+
+def test_memory_error_while_a_conversion_error_is_reworded_is_not_an_unprintable_type_error():
+    testcapi = pytest.importorskip("_testcapi")
+
+    class NotAnIndex:
+        def __index__(self):
+            raise TypeError("not", "an index")  # str() of it allocates
+
+    refused = NotAnIndex()
+    outcomes = set()
+    for n in range(60):  # past the allocations the call makes
+        testcapi.set_nomemory(n, n + 1)
+        try:
+            vesko_core.qubo_energy_spectrum([], refused)
+        except (TypeError, MemoryError) as error:
+            testcapi.remove_mem_hooks()
+            outcomes.add((type(error), str(error)))
+        else:
+            testcapi.remove_mem_hooks()
+    assert outcomes == {(TypeError, "argument 'n_vars': ('not', 'an index')"), (MemoryError, "")}

@@ -19,11 +19,12 @@ void throw_error_already_set() {
 namespace {
 
 // str(exception) as a new str, kept as code points so that text UTF-8 cannot
-// encode (lone surrogates) reaches the new message unchanged.
+// encode (lone surrogates) reaches the new message unchanged; null with
+// MemoryError set when memory ran out, which is then the call's error.
 PyObject* exception_text(PyObject* exception) {
     if (!exception) return PyUnicode_FromString("<no error>");
     PyObject* text = PyObject_Str(exception);
-    if (text) return text;
+    if (text || PyErr_ExceptionMatches(PyExc_MemoryError)) return text;
     PyErr_Clear();
     return PyUnicode_FromString("<unprintable error>");
 }
