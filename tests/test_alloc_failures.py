@@ -90,3 +90,23 @@ def test_memory_error_while_a_conversion_error_is_reworded_is_not_an_unprintable
         else:
             testcapi.remove_mem_hooks()
     assert outcomes == {(TypeError, "argument 'n_vars': ('not', 'an index')"), (MemoryError, "")}
+
+
+def test_memory_error_while_pickling_is_connected_fails_the_import_and_a_second_import_connects_it():
+    script = """
+import pickle, _vesko_core
+connect = _vesko_core._connect
+def fails_once(*args):
+    _vesko_core._connect = connect
+    raise MemoryError()
+_vesko_core._connect = fails_once
+try:
+    import vesko_core
+except MemoryError:
+    print("MemoryError")
+import vesko_core
+print(pickle.loads(pickle.dumps(vesko_core.cutting.SampleCoefficient(3, 0.5))).sample_index)
+"""
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.split() == ["MemoryError", "3"]
