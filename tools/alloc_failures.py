@@ -288,6 +288,34 @@ def derive_entries(vc):
     return entries
 
 
+class NotAnIndex:
+    def __index__(self):
+        raise TypeError("not", "an index")  # its text is made, and allocated, when it is read
+
+
+class Unsized:
+    """A sequence that reports no length, so that its native copy grows item by item."""
+
+    def __init__(self, items):
+        self.items = items
+
+    def __len__(self):
+        return 0
+
+    def __getitem__(self, index):
+        return self.items[index]
+
+
+def conversion_entries(vc):
+    """Conversion paths the table's arguments do not take: a conversion error
+    whose text allocates, and a sequence whose native copy grows."""
+    qubo = [((k % 3, (k + 1) % 3), 0.5 * k) for k in range(40)]
+    return [Entry("qubo_energy_spectrum with an n_vars whose __index__ raises", "conversion",
+                  vc.qubo_energy_spectrum, (qubo, NotAnIndex())),
+            Entry("qubo_energy_spectrum with terms that report no length", "conversion",
+                  vc.qubo_energy_spectrum, (Unsized(qubo), 3))]
+
+
 def first_fetch_entries(vc):
     """Calls that fetch a class on first need (the host package's SizeViolation,
     the support module's internal-error class): each point runs in a process
@@ -334,6 +362,17 @@ def canonical(value, classes):
     if isinstance(value, BaseException):
         return (type(value).__name__, str(value))
     raise TypeError(f"no canonical form for {kind.__name__}")
+
+
+def failed_for_memory(got):
+    """Whether an outcome is the failure the sweep provoked: MemoryError, or the
+    SystemError of CPython 3.11 when it cannot allocate the frame of a Python
+    function that the call runs (a user's __index__, __getitem__, the support
+    module), as operator.index and list() show without this module."""
+    if got[:2] == ("raises", "builtins.MemoryError"):
+        return True
+    return (got[:2] == ("raises", "builtins.SystemError") and got[2].startswith("<function ")
+            and got[2].endswith(" returned NULL without setting an exception"))
 
 
 def exception_name(error):
@@ -500,7 +539,7 @@ def sweep_in_forks(entry, heap, classes, report, max_points):
             n += 1
             continue
         got, after, reached = result
-        if got != expected and got[:2] != ("raises", "builtins.MemoryError"):
+        if got != expected and not failed_for_memory(got):
             faults.append(n)
             report(f"FAULT\t{heap.name}\t{entry.name}\tN={n}\toutcome {got!r} instead of {expected!r} or MemoryError")
         if after != expected:
@@ -553,7 +592,7 @@ def sweep(entry, heap, classes, report, max_points):
         if entry.family == "fresh pool":
             reset_pool()
         leaked = heap.live_blocks() - live
-        if got != expected and got[:2] != ("raises", "builtins.MemoryError"):
+        if got != expected and not failed_for_memory(got):
             fault(n, f"outcome {got!r} instead of {expected!r} or MemoryError")
         if leaked and entry.check_leaks:
             fault(n, f"{leaked} C++ blocks leaked")
@@ -631,7 +670,7 @@ def child(options):
     classes = {obj for m in (vc, vc.sim, vc.analog, vc.ecc, vc.cutting) for obj in vars(m).values()
                if isinstance(obj, type) and obj.__module__ == "builtins"}
     heap = (PythonHeap if options.heap == "python" else CxxHeap)(vc, options.mode == "onward")
-    entries = first_fetch_entries(vc) + derive_entries(vc)
+    entries = first_fetch_entries(vc) + derive_entries(vc) + conversion_entries(vc)
     if heap.name == "cxx":
         entries += extra_entries(entries)
     by_name = {e.name: e for e in entries}
@@ -654,7 +693,7 @@ def child(options):
 
 def list_entries(heap):
     vc = import_module()
-    entries = first_fetch_entries(vc) + derive_entries(vc)
+    entries = first_fetch_entries(vc) + derive_entries(vc) + conversion_entries(vc)
     if heap == "cxx":
         entries += extra_entries(entries)
     return [(e.name, e.family) for e in entries]
