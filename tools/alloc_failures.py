@@ -388,21 +388,6 @@ def outcome(entry, classes):
     return ("value", canonical(result, classes))
 
 
-class QuietStderr:
-    """Sends file descriptor 2 to /dev/null while internal faults are provoked."""
-
-    def __enter__(self):
-        sys.stderr.flush()
-        self.saved = os.dup(2)
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 2)
-        os.close(devnull)
-
-    def __exit__(self, *exc):
-        os.dup2(self.saved, 2)
-        os.close(self.saved)
-
-
 # ---------------------------------------------------------------------------
 # The heaps
 
@@ -682,8 +667,7 @@ def child(options):
     for name in options.names:
         entry = by_name[name]
         walk = sweep_in_forks if entry.family == "first fetch" else sweep
-        with QuietStderr():
-            points, faults = walk(entry, heap, classes, report, options.max_points)
+        points, faults = walk(entry, heap, classes, report, options.max_points)
         report(f"DONE\t{entry.name}\t{entry.family}\t{points}\t{faults}")
     out.close()
 
@@ -711,7 +695,10 @@ def run_batch(names, heap, options):
         command = [sys.executable, os.path.abspath(__file__), "--child", "--heap", heap, "--mode", options.mode,
                    "--progress", progress,
                    "--max-points", str(options.max_points), "--", *pending]
-        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # The child's standard error (the report of every internal fault provoked,
+        # and the last words of a crash) goes to a file, read after a crash.
+        stderr_file = tempfile.TemporaryFile("w+")
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=stderr_file, text=True)
         last_size, last_change, hung = 0, time.monotonic(), False
         while process.poll() is None:
             time.sleep(0.2)
@@ -721,8 +708,10 @@ def run_batch(names, heap, options):
             elif time.monotonic() - last_change > options.hang_seconds:
                 process.kill()
                 hung = True
-        stderr = process.stderr.read()
         process.wait()
+        stderr_file.seek(0)
+        stderr = stderr_file.read()[-2000:]
+        stderr_file.close()
         with open(progress) as f:
             lines = f.read().splitlines()
         os.unlink(progress)
