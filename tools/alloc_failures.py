@@ -3,26 +3,39 @@
 valid arguments while the N-th allocation fails, for N = 0, 1, 2, ... up to the
 number of allocations the call makes, on two heaps:
 
-  python  the interpreter's allocators, through _testcapi.set_nomemory(N):
-          every request from the N-th on fails;
-  cxx     the C++ heap (operator new and the module's malloc calls) of the build
-          made with -DVESKO_ALLOC_FAILURE_INJECTION=ON: the N-th request fails.
+  python  the interpreter's allocators, through _testcapi.set_nomemory;
+  cxx     the C++ heap (operator new, and the module's own malloc, calloc and
+          realloc calls) of the build made with -DVESKO_ALLOC_FAILURE_INJECTION=ON,
+          armed through functions only that build exports (ctypes).
 
-The allocator is armed around the call alone. Each call must end with its
-normal result or with MemoryError (a call whose normal outcome is an exception,
-such as a late conversion error, may raise that one instead), leave every
-instance it was given as it was, leak no reference, no interpreter block and
-(cxx) no C++ block, and the next normal call must give the normal result. The
-entries are read from the built module (the functions and classes in __all__ of
-the module and its submodules, each class's constructor, methods, attribute
-getters and setters, __repr__, pickling, unpickling and copying); an entry
-without arguments in the table below fails the run. Entries are swept in
-batches in child processes, so a crash or a hang is reported with its entry
-and N.
+--mode once fails the N-th allocation alone; --mode onward fails every one
+from the N-th on. The allocator is armed around the call alone. Each call must
+end with its normal result or with MemoryError (a call whose normal outcome is
+an exception, such as a late conversion error, may raise that one instead),
+leave every instance it was given as it was, and the next normal call must give
+the normal result. Leaks: the C++ build counts its live blocks around every
+call; on the interpreter's heap, with one failing allocation at a time, the
+arguments' reference counts are compared around every call and, when a second
+walk over N grows the interpreter's allocated blocks, every point is called
+again in rounds to find the one that keeps a block per call. (With every
+allocation failing from the N-th on, CPython 3.11's own frames and exception
+machinery leak, and so do its pickle.dumps and copy.copy of any class with a
+copyreg reducer: those calls are checked for their outcome, and the native
+state getter and restorer they reach for leaks as well.)
 
-    python tools/alloc_failures.py --heap python          # ordinary build on PYTHONPATH
-    python tools/alloc_failures.py --heap cxx             # the injection build on PYTHONPATH
-    python tools/alloc_failures.py --heap python --only qubo
+The entries are read from the built module (the functions and classes in
+__all__ of the module and its submodules, each class's constructor, methods,
+attribute getters and setters, __repr__, pickling, unpickling and copying);
+an entry without arguments in the table below, or a table row without its
+entry, fails the run. Besides them: arguments that fail late, conversion paths
+the table does not take, the first fetch of the SizeViolation and internal-error
+classes (each point in a forked process), and on the C++ heap the first call on
+a fresh thread and a thread pool made by the call. Entries are swept in batches
+in child processes, so a crash or a hang is reported with its entry and N.
+
+    python tools/alloc_failures.py --heap python                 # any build on PYTHONPATH
+    python tools/alloc_failures.py --heap cxx --mode onward      # the injection build
+    python tools/alloc_failures.py --heap python --only qubo --verbose
 """
 
 import argparse
