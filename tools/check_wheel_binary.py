@@ -1,5 +1,7 @@
 """Checks the extension module inside a release wheel: it exports PyInit_vesko_core
-and nothing else, and every libm function its object files call is imported from
+and nothing else, carries nothing of the allocation-failure test build (its
+failing allocator and the functions that arm it), and every libm function its
+object files call is imported from
 the system's libm (as the interpreter's math module does) or forwarded to it,
 never a copy linked in with a compiler runtime, whose last bits may differ.
 
@@ -12,6 +14,11 @@ import sys
 import zipfile
 
 from elftools.elf.elffile import ELFFile
+
+
+# Names of the arming functions of the test build's failing allocator
+# (tools/injection/failing_allocator.cpp).
+INJECTION_MARK = b"vesko_alloc_failure"
 
 
 def symbols(elf, section):
@@ -35,6 +42,10 @@ def main(wheel_path, build_dir):
     exported = sorted(s.name for s in dynamic if s["st_shndx"] != "SHN_UNDEF" and s["st_info"]["bind"] != "STB_LOCAL")
     if exported != ["PyInit_vesko_core"]:
         sys.exit(f"{name} exports {exported}, not only PyInit_vesko_core")
+    binary = wheel.read(name)
+    if INJECTION_MARK in binary or any(INJECTION_MARK.decode() in s.name for s in
+                                       symbols(ELFFile(io.BytesIO(binary)), ".symtab")):
+        sys.exit(f"{name} is the allocation-failure test build (VESKO_ALLOC_FAILURE_INJECTION)")
 
     imported = {s.name for s in dynamic if s["st_shndx"] == "SHN_UNDEF"}
     called, forwarded = set(), set()

@@ -17,7 +17,8 @@ void throw_error_already_set() {
 PyObject* exception_text(PyObject* exception) {
     if (!exception) return PyUnicode_FromString("<no error>");
     PyObject* text = PyObject_Str(exception);
-    if (text) return text;
+    // Null with MemoryError set when memory ran out: that is then the call's error.
+    if (text || PyErr_ExceptionMatches(PyExc_MemoryError)) return text;
     PyErr_Clear();
     return PyUnicode_FromString("<unprintable error>");
 }
@@ -53,7 +54,9 @@ void raise_with_cause(PyObject* type, PyObject* message, PyObject* cause) {
 namespace {
 // The class defined by the support module `_vesko_core`, whose qualified name
 // resolves in any process, so that the exception pickles (a worker's fault
-// reaches its parent); null with no error set when that module cannot supply it.
+// reaches its parent); null with no error set when that module cannot supply
+// it, and null with MemoryError set when memory ran out while it was fetched
+// (the module may well supply it on the next fault).
 PyObject* support_internal_error_class() {
     PyObject* module = PyImport_ImportModule("_vesko_core");
     PyObject* candidate = module ? PyObject_GetAttrString(module, "InternalError") : nullptr;
@@ -61,16 +64,17 @@ PyObject* support_internal_error_class() {
     if (candidate && PyType_Check(candidate) && PyObject_IsSubclass(candidate, PyExc_BaseException) == 1)
         return candidate;
     Py_XDECREF(candidate);
-    PyErr_Clear();
+    if (!PyErr_ExceptionMatches(PyExc_MemoryError)) PyErr_Clear();
     return nullptr;
 }
 
 // Fetched (or, failing that, made here) on the first fault and kept for the
-// rest of the process.
+// rest of the process; null with the error set when memory ran out, so that a
+// later fault fetches it again.
 PyObject* internal_error_class() {
     static PyObject* type = nullptr;
     if (!type) type = support_internal_error_class();
-    if (!type)
+    if (!type && !PyErr_Occurred())
         type = PyErr_NewExceptionWithDoc(
             "vesko_core.InternalError",
             "An internal fault of a native kernel (a broken invariant or an index out of range).\n\n"
@@ -101,6 +105,9 @@ void raise_size_violation(const char* message) {
             candidate = nullptr;
             PyErr_SetString(PyExc_TypeError, "vesko.exceptions.SizeViolation is not a class");
         }
+        // Running out of memory is the call's MemoryError, not a failure to
+        // import; nothing is stored, so the next violation fetches the class.
+        if (!candidate && PyErr_ExceptionMatches(PyExc_MemoryError)) return;
         if (!candidate) {
             FetchedError failure;
             PyObject* text = exception_text(failure.value);

@@ -46,7 +46,8 @@ struct FetchedError {
 };
 
 // str(exception) as a new str, kept as code points so that text UTF-8 cannot
-// encode (lone surrogates) reaches the new message unchanged.
+// encode (lone surrogates) reaches the new message unchanged; null with
+// MemoryError set when memory ran out, which is then the call's error.
 PyObject* exception_text(PyObject* exception);
 
 // Raises `type(message)` (message a str, stolen; null when making it failed)

@@ -79,9 +79,11 @@ PyMethodDef restore_definition{"restore", &restore_instance, METH_VARARGS,
                                "A new instance of the vesko_core class `name` rebuilt from its state tuple."};
 
 // Clears a pending ordinary exception and reports whether it was one; anything
-// else (KeyboardInterrupt, SystemExit) stays pending and fails the import.
+// else (KeyboardInterrupt, SystemExit) stays pending and fails the import, and
+// so does MemoryError: a later import connects the support module, instead of
+// the process going on without pickling.
 bool clear_if_ordinary_error() {
-    if (!PyErr_ExceptionMatches(PyExc_Exception)) return false;
+    if (!PyErr_ExceptionMatches(PyExc_Exception) || PyErr_ExceptionMatches(PyExc_MemoryError)) return false;
     PyErr_Clear();
     return true;
 }

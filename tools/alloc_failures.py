@@ -1,0 +1,802 @@
+#!/usr/bin/env python3
+"""Allocation-failure sweep of vesko_core: every entry is called with small
+valid arguments while the N-th allocation fails, for N = 0, 1, 2, ... up to the
+number of allocations the call makes, on two heaps:
+
+  python  the interpreter's allocators, through _testcapi.set_nomemory;
+  cxx     the C++ heap (operator new, and the module's own malloc, calloc and
+          realloc calls) of the build made with -DVESKO_ALLOC_FAILURE_INJECTION=ON,
+          armed through functions only that build exports (ctypes).
+
+--mode once fails the N-th allocation alone; --mode onward fails every one
+from the N-th on. The allocator is armed around the call alone. Each call must
+end with its normal result or with MemoryError (a call whose normal outcome is
+an exception, such as a late conversion error, may raise that one instead),
+leave every instance it was given as it was, and the next normal call must give
+the normal result. Leaks: the C++ build counts its live blocks around every
+call; on the interpreter's heap, with one failing allocation at a time, the
+arguments' reference counts are compared around every call and, when a second
+walk over N grows the interpreter's allocated blocks, every point is called
+again in rounds to find the one that keeps a block per call. (With every
+allocation failing from the N-th on, CPython 3.11's own frames and exception
+machinery leak, and so do its pickle.dumps and copy.copy of any class with a
+copyreg reducer: those calls are checked for their outcome, and the native
+state getter and restorer they reach for leaks as well.)
+
+The entries are read from the built module (the functions and classes in
+__all__ of the module and its submodules, each class's constructor, methods,
+attribute getters and setters, __repr__, pickling, unpickling and copying);
+an entry without arguments in the table below, or a table row without its
+entry, fails the run. Besides them: arguments that fail late, conversion paths
+the table does not take, the first fetch of the SizeViolation and internal-error
+classes (each point in a forked process), and on the C++ heap the first call on
+a fresh thread and a thread pool made by the call. Entries are swept in batches
+in child processes, so a crash or a hang is reported with its entry and N.
+
+    python tools/alloc_failures.py --heap python                 # any build on PYTHONPATH
+    python tools/alloc_failures.py --heap cxx --mode onward      # the injection build
+    python tools/alloc_failures.py --heap python --only qubo --verbose
+"""
+
+import argparse
+import concurrent.futures
+import copy
+import copyreg
+import ctypes
+import gc
+import os
+import pickle
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+MAX_POINTS = 4000  # injection points per entry at most (none comes near)
+REPEATS = 50  # calls per injection point when a leak is looked for
+
+
+def import_module():
+    global vesko_core
+    try:  # the host package's exceptions, or the tests' stand-in when it is not installed
+        import vesko.exceptions  # noqa: F401
+    except ImportError:
+        sys.modules.pop("vesko", None)
+        sys.path.insert(0, os.path.join(ROOT, "tests", "host_standin"))
+        import vesko.exceptions  # noqa: F401
+    import vesko_core
+    return vesko_core
+
+
+class Late:
+    """Converts like nothing the module accepts: put last in a sequence."""
+
+
+LATE = Late()
+
+
+# ---------------------------------------------------------------------------
+# The table: small valid arguments for every entry, and where the entry takes
+# a sequence, arguments whose last item fails conversion.
+
+def build_table(vc):
+    sim, analog, ecc, cutting = vc.sim, vc.analog, vc.ecc, vc.cutting
+    import _vesko_core
+
+    qubo = [((0, 1), 1.0), ((1, 2), -0.5), ((2, 2), 0.25), ((0, 0), -1.0)]
+    variables = [sim.Variable(f"v{k}", "binary") for k in range(3)]
+    interactions = [sim.Interaction("v0", "v1", 0.5), sim.Interaction("v1", "v2", -1.0)]
+    graph = sim.LogicalGraph(variables, interactions)
+    solver = vc.StackelbergSolver(0.9, 5, 0.1)
+    history = ([0.5, 0.75, 0.9], [-1.0, -2.0, -1.5], [-0.5, -1.0, -1.25], [0.0, 0.1, 0.2])
+    atoms = analog.NeutralAtomCompiler()
+    coords = atoms.map_to_spatial_geometry(graph)
+    photonic = analog.PhotonicCompiler()
+    z_stabilizers = [[0, 1], [1, 2]]
+    assignments = ecc.select_patches([(0, 1.0), (1, 0.5)], 100, 3)
+    labels = ("a", "b")
+    counts = [cutting.SubcircuitSampleCounts(k, label, {"00": 3, "01": 1, "11": 2}, 6)
+              for k in range(4) for label in labels]
+    coefficients = [cutting.SampleCoefficient(k, 0.5 - 0.25 * k) for k in range(4)]
+
+    def late(sequence):
+        return list(sequence) + [LATE]
+
+    # name: (args, late args or None)
+    calls = {
+        "apply_detuning_correction": (([0.5, 1.0, 1.5], [(0, 0.5), (2, -0.25)]),
+                                      ([0.5, 1.0, 1.5], late([(0, 0.5)]))),
+        "apply_coupling_correction": ((qubo, qubo[:2]), (qubo, late(qubo))),
+        "apply_rabi_correction": ((1.0, 0.01), None),
+        "qubo_criticality": ((qubo, 3), (late(qubo), 3)),
+        "exact_ising_norm": (([(0, 0.5), (1, 0.25)], qubo, 3), ([(0, 0.5)], late(qubo), 3)),
+        "qubo_energy_spectrum": ((qubo, 3), (late(qubo), 3)),
+        "run_statevector": (([("h", [0], []), ("rx", [1], [0.25]), ("cx", [0, 1], [])], 2),
+                            (late([("h", [0], [])]), 2)),
+        "simulate_qubo_runs": ((qubo, [0, 1, 0], 8, 0.1, 7), (qubo, late([0, 1]), 8, 0.1, 7)),
+        "vrp_qubo_terms": (([[0.0, 1.0, 2.0], [1.0, 0.0, 1.5], [2.0, 1.5, 0.0]], 2.0, 3.0),
+                           ([[0.0, 1.0], late([1.0])], 2.0, 3.0)),
+        "build_ecc_lookup_table": ((3, z_stabilizers), (3, late(z_stabilizers))),
+        "logical_failure_probability": ((3, z_stabilizers, [0, 1, 2], 0.01), (3, z_stabilizers, late([0, 1]), 0.01)),
+        "stoer_wagner_bisect": (([(0, 1, 1.0), (1, 2, 2.0), (2, 3, 1.0), (3, 0, 1.5)], 4),
+                                (late([(0, 1, 1.0)]), 4)),
+        "ecc.build_surface_code": ((3,), None),
+        "ecc.select_patches": (([(0, 1.0), (1, 0.5)], 100, 3), (late([(0, 1.0)]), 100, 3)),
+        "ecc.remap_circuit": (([("cx", [0, 1]), ("h", [1])], assignments), ([("cx", [0, 1])], late(assignments))),
+        "cutting.reconstruct_expectation": ((counts, coefficients, list(labels)),
+                                            (counts, coefficients, late(labels))),
+        # Constructors (the classes without one refuse every call).
+        "StackelbergSolver": ((0.9, 5, 0.1), None),
+        "EquilibriumScore": ((), None),
+        "sim.IsingSimulator": ((), None),
+        "sim.LogicalGraph": ((variables, interactions), (variables, late(interactions))),
+        "sim.Variable": (("a-new-variable-name", "binary"), None),
+        "sim.Interaction": (("a", "b", 1.0), None),
+        "sim.QuditSimulator": ((3, 2), None),
+        "analog.ContinuousFieldIR": ((), None),
+        "analog.HardwareDeltaModel": ((), None),
+        "analog.RydbergControlParameters": (([1.0, 2.0], [0.5, 0.25], coords), ([1.0], [0.5], late(coords))),
+        "analog.SpatialCoordinates": ((), None),
+        "analog.NeutralAtomCompiler": ((), None),
+        "analog.PhotonicGBSParameters": (([[0.0, 1.0], [1.0, 0.0]], [0.0, 0.5]), ([[0.0, 1.0]], late([0.0]))),
+        "analog.PhotonicCompiler": ((), None),
+        "ecc.SurfaceCodePatch": ((), None),
+        "ecc.PatchAssignment": ((), None),
+        "cutting.SubcircuitSampleCounts": ((0, "a", {"00": 1, "11": 2}, 3), (0, "a", {"00": 1, "11": LATE}, 3)),
+        "cutting.SampleCoefficient": ((1, 0.5), None),
+        # Methods (instance first).
+        "StackelbergSolver.solve": ((solver, *history, 1.0), (solver, *history[:3], late(history[3]), 1.0)),
+        "sim.IsingSimulator.solve_exact": ((sim.IsingSimulator(), graph), None),
+        "sim.QuditSimulator.simulate": ((sim.QuditSimulator(3, 2),), None),
+        "analog.NeutralAtomCompiler.map_to_spatial_geometry": ((atoms, graph), None),
+        "analog.NeutralAtomCompiler.generate_rydberg_controls": ((atoms, graph, coords), (atoms, graph, late(coords))),
+        "analog.PhotonicCompiler.build_arrazola_bromley_encoding": ((photonic, graph), None),
+        # Writable attributes: a value other than the sample's own.
+        "sim.LogicalGraph.variables": ((variables[:2],), (late(variables),)),
+        "sim.LogicalGraph.interactions": ((interactions[:1],), (late(interactions),)),
+        "sim.Variable.name": (("a-renamed-variable-name",), None),
+        "sim.Variable.domain": (("spin",), None),
+        "sim.Interaction.i": (("w0",), None),
+        "sim.Interaction.j": (("w1",), None),
+        "sim.Interaction.weight": ((2.5,), None),
+        "analog.ContinuousFieldIR.data": (([1.0, 2.0],), (late([1.0]),)),
+        "analog.HardwareDeltaModel.calibration_data": (([0.5],), (late([0.5]),)),
+    }
+    # One sample instance per class, for its getters, text form, pickling and copying.
+    samples = {
+        "StackelbergSolver": lambda: vc.StackelbergSolver(0.9, 5, 0.1),
+        "EquilibriumScore": lambda: solver.solve(*history, 1.0)[1],
+        "sim.IsingSimulator": sim.IsingSimulator,
+        "sim.LogicalGraph": lambda: sim.LogicalGraph(variables, interactions),
+        # Texts longer than the small-string buffer of std::string (15 bytes), so
+        # that copying them allocates.
+        "sim.Variable": lambda: sim.Variable("a-variable-with-a-long-name", "binary"),
+        "sim.Interaction": lambda: sim.Interaction("v0", "v1", 0.5),
+        "sim.QuditSimulator": lambda: sim.QuditSimulator(3, 2),
+        "analog.ContinuousFieldIR": lambda: _vesko_core._restore("ContinuousFieldIR", ([0.5, -1.0],)),
+        "analog.HardwareDeltaModel": lambda: _vesko_core._restore("HardwareDeltaModel", ([0.25],)),
+        "analog.RydbergControlParameters": lambda: atoms.generate_rydberg_controls(graph, coords),
+        "analog.SpatialCoordinates": lambda: atoms.map_to_spatial_geometry(graph)[1],
+        "analog.NeutralAtomCompiler": analog.NeutralAtomCompiler,
+        "analog.PhotonicGBSParameters": lambda: photonic.build_arrazola_bromley_encoding(graph),
+        "analog.PhotonicCompiler": analog.PhotonicCompiler,
+        "ecc.SurfaceCodePatch": lambda: ecc.build_surface_code(3),
+        "ecc.PatchAssignment": lambda: ecc.select_patches([(0, 1.0)], 100, 3)[0],
+        "cutting.SubcircuitSampleCounts": lambda: cutting.SubcircuitSampleCounts(2, "subcircuit-label-\u00e9\n",
+                                                                                 {"0110011001100110": 4}, 5),
+        "cutting.SampleCoefficient": lambda: cutting.SampleCoefficient(1, 0.1),
+    }
+    return calls, samples
+
+
+# ---------------------------------------------------------------------------
+# Entries, derived from the built module
+
+class Entry:
+    """One call: fn(*args), with the instances whose fields must survive a failure."""
+
+    def __init__(self, name, family, fn, args, targets=(), reset=None, check_leaks=True):
+        self.name, self.family, self.fn, self.args = name, family, fn, args
+        self.check_leaks = check_leaks
+        self.targets = targets  # instances the call may change only by succeeding
+        self.reset = reset  # undoes a successful call's change
+
+
+def qualified(module_name, name):
+    return name if module_name == "vesko_core" else f"{module_name}.{name}"
+
+
+def derive_entries(vc):
+    """Every entry of the built module, each with its arguments from the table;
+    exits naming the entries the table lacks."""
+    calls, samples = build_table(vc)
+    import _vesko_core as support
+    entries, missing = [], []
+    used = set()
+
+    def args_for(key):
+        if key not in calls:
+            missing.append(key)
+            return None
+        used.add(key)
+        return calls[key]
+
+    def add_call(key, family, fn, self_first=False, setter=None):
+        found = args_for(key)
+        if found is None:
+            return
+        for variant, args in (("", found[0]), ("late ", found[1])):
+            if args is None:
+                continue
+            if setter:
+                entries.append(setter(variant, args[0]))
+            else:
+                targets = tuple(a for a in args if type(a) in classes)
+                entries.append(Entry(variant + key, variant + family, fn, tuple(args), targets))
+
+    classes = {}
+    modules = [vc] + [getattr(vc, name) for name in ("sim", "analog", "ecc", "cutting")]
+    for module in modules:
+        for name in module.__all__:
+            obj = getattr(module, name)
+            if isinstance(obj, type):
+                classes[obj] = qualified(module.__name__, name)
+    for module in modules:
+        for name in module.__all__:
+            obj = getattr(module, name)
+            key = qualified(module.__name__, name)
+            if isinstance(obj, type):
+                add_call(key, "constructors", obj)
+            elif callable(obj):
+                add_call(key, "functions", obj)
+
+    for cls, key in classes.items():
+        make = samples.get(key)
+        if make is None:
+            missing.append(f"{key} (sample instance)")
+            continue
+        for attr, descriptor in vars(cls).items():
+            kind = type(descriptor).__name__
+            if kind == "method_descriptor":
+                add_call(f"{key}.{attr}", "methods", getattr(cls, attr))
+            elif kind == "getset_descriptor":
+                sample = make()
+                entries.append(Entry(f"{key}.{attr} (get)", "getters", getattr, (sample, attr)))
+                try:
+                    setattr(sample, attr, getattr(sample, attr))
+                except AttributeError:
+                    continue  # read-only
+
+                def setter(variant, value, make=make, attr=attr, key=key):
+                    instance = make()
+                    original = getattr(instance, attr)
+                    return Entry(f"{variant}{key}.{attr} (set)", f"{variant}setters", setattr, (instance, attr, value),
+                                 (instance,), lambda: setattr(instance, attr, original))
+
+                add_call(f"{key}.{attr}", "setters", None, setter=setter)
+        sample = make()
+        if "__repr__" in vars(cls):
+            entries.append(Entry(f"repr({key})", "repr", repr, (sample,)))
+        if cls in copyreg.dispatch_table:
+            # CPython 3.11 itself leaks a block or a reference when an allocation
+            # fails in pickle.dumps or copy.copy of any class with a copyreg
+            # reducer (a plain Python class shows the same), so these calls are
+            # checked for their outcome, and the native halves they reach (the
+            # state getter and the restorer) for leaks as well.
+            for family, name, fn, args in (("pickling", "pickle.dumps", pickle.dumps, (sample,)),
+                                           ("unpickling", "pickle.loads", pickle.loads, (pickle.dumps(sample),)),
+                                           ("copying", "copy.copy", copy.copy, (sample,)),
+                                           ("copying", "copy.deepcopy", copy.deepcopy, (sample,))):
+                entries.append(Entry(f"{name}({key})", family, fn, args, check_leaks=False))
+            class_name, state = support._state(sample)
+            entries.append(Entry(f"state of {key}", "pickling (native)", support._state, (sample,)))
+            entries.append(Entry(f"restore {key}", "unpickling (native)", support._native_restore, (class_name, state)))
+        else:
+            missing.append(f"{key} (pickling support not connected)")
+    unused = set(calls) - used
+    if missing or unused:
+        sys.exit("the table of arguments does not match the module: "
+                 + "; ".join([f"no arguments for {m}" for m in missing] + [f"no entry {u}" for u in sorted(unused)]))
+    return entries
+
+
+class NotAnIndex:
+    def __index__(self):
+        raise TypeError("not", "an index")  # its text is made, and allocated, when it is read
+
+
+class Unsized:
+    """A sequence that reports no length, so that its native copy grows item by item."""
+
+    def __init__(self, items):
+        self.items = items
+
+    def __len__(self):
+        return 0
+
+    def __getitem__(self, index):
+        return self.items[index]
+
+
+def conversion_entries(vc):
+    """Conversion paths the table's arguments do not take: a conversion error
+    whose text allocates, and a sequence whose native copy grows."""
+    qubo = [((k % 3, (k + 1) % 3), 0.5 * k) for k in range(40)]
+    return [Entry("qubo_energy_spectrum with an n_vars whose __index__ raises", "conversion",
+                  vc.qubo_energy_spectrum, (qubo, NotAnIndex())),
+            Entry("qubo_energy_spectrum with terms that report no length", "conversion",
+                  vc.qubo_energy_spectrum, (Unsized(qubo), 3))]
+
+
+def first_fetch_entries(vc):
+    """Calls that fetch a class on first need (the host package's SizeViolation,
+    the support module's internal-error class): each point runs in a process
+    forked before anything was fetched."""
+    qubo = [((0, 1), 1.0), ((1, 1), -0.5)]
+    return [Entry("qubo_energy_spectrum over its size limit, first SizeViolation", "first fetch",
+                  vc.qubo_energy_spectrum, (qubo, 21)),
+            Entry("qubo_energy_spectrum with an index out of range, first internal fault", "first fetch",
+                  vc.qubo_energy_spectrum, (qubo + [((0, 9), 1.0)], 2))]
+
+
+def extra_entries(entries):
+    """The C++ heap's paths that a warm process does not take: the first call on
+    a fresh thread, and a thread pool made by the call itself."""
+    by_name = {e.name: e for e in entries}
+    extra = []
+    for name in ("qubo_energy_spectrum", "simulate_qubo_runs", "sim.LogicalGraph", "repr(cutting.SubcircuitSampleCounts)"):
+        e = by_name[name]
+        extra.append(Entry(f"{name} on a fresh thread", "fresh thread", e.fn, e.args))
+    for name in ("simulate_qubo_runs", "cutting.reconstruct_expectation"):
+        e = by_name[name]
+        extra.append(Entry(f"{name} with a fresh pool", "fresh pool", e.fn, e.args))
+    return extra
+
+
+# ---------------------------------------------------------------------------
+# Comparing outcomes
+
+def canonical(value, classes):
+    """A comparable form of a result: floats by their bits, instances by their fields."""
+    kind = type(value)
+    if kind is float:
+        return ("float", value.hex())
+    if kind in (int, str, bytes, bool, type(None)):
+        return value
+    if kind in (list, tuple):
+        return (kind.__name__, tuple(canonical(item, classes) for item in value))
+    if kind is dict:
+        return ("dict", tuple(sorted(((canonical(k, classes), canonical(v, classes)) for k, v in value.items()),
+                                     key=repr)))
+    if kind in classes:
+        fields = [name for name, d in vars(kind).items() if type(d).__name__ == "getset_descriptor"]
+        return (kind.__name__, tuple((name, canonical(getattr(value, name), classes)) for name in fields))
+    if isinstance(value, BaseException):
+        return (type(value).__name__, str(value))
+    raise TypeError(f"no canonical form for {kind.__name__}")
+
+
+def failed_for_memory(got):
+    """Whether an outcome is the failure the sweep provoked: MemoryError, or the
+    SystemError of CPython 3.11 when it cannot allocate the frame of a Python
+    function that the call runs (a user's __index__, __getitem__, the support
+    module), as operator.index and list() show without this module."""
+    if got[:2] == ("raises", "builtins.MemoryError"):
+        return True
+    return (got[:2] == ("raises", "builtins.SystemError") and got[2].startswith("<function ")
+            and got[2].endswith(" returned NULL without setting an exception"))
+
+
+def exception_name(error):
+    return f"{type(error).__module__}.{type(error).__qualname__}"
+
+
+def outcome(entry, classes):
+    """('value', canonical result) or ('raises', exception type name, message) of a normal call."""
+    try:
+        result = entry.fn(*entry.args)
+    except BaseException as error:  # noqa: BLE001 - outcomes are the point here
+        return ("raises", exception_name(error), str(error))
+    return ("value", canonical(result, classes))
+
+
+# ---------------------------------------------------------------------------
+# The heaps
+
+class PythonHeap:
+    """Every interpreter allocation from the N-th on fails."""
+
+    name = "python"
+
+    def __init__(self, vc, onward):
+        self.onward = onward
+        # The interpreter does not say how many allocations a call made: the walk
+        # ends after this many normal outcomes in a row (with one failing
+        # allocation, a failure the call tolerates also looks normal).
+        self.normal_run_ends_walk = 2 if onward else 8
+        import _testcapi
+        self.set_nomemory, self.remove = _testcapi.set_nomemory, _testcapi.remove_mem_hooks
+
+    def attempt(self, fn, args, n):
+        set_nomemory, remove, stop = self.set_nomemory, self.remove, 0 if self.onward else n + 1
+        set_nomemory(n, stop)
+        try:
+            result = fn(*args)
+        except BaseException as error:  # noqa: BLE001
+            remove()
+            return False, error, None
+        remove()
+        return True, result, None  # whether the N-th allocation was reached is not known
+
+    def live_blocks(self):
+        return 0
+
+
+class CxxHeap:
+    """The N-th C++ allocation request fails (the injection build)."""
+
+    name = "cxx"
+
+    normal_run_ends_walk = None  # the allocator counts the requests: the walk ends when N is past them
+
+    def __init__(self, vc, onward):
+        self.onward = onward
+        lib = ctypes.CDLL(vc.__file__)
+        try:
+            self.arm = lib.vesko_alloc_failure_arm
+        except AttributeError:
+            sys.exit(f"{vc.__file__} is not the allocation-failure build "
+                     "(cmake -DVESKO_ALLOC_FAILURE_INJECTION=ON)")
+        self.arm.argtypes = [ctypes.c_int64, ctypes.c_int]
+        self.disarm = lib.vesko_alloc_failure_disarm
+        self.disarm.restype = ctypes.c_int64
+        self.live = lib.vesko_alloc_failure_live_blocks
+        self.live.restype = ctypes.c_int64
+
+    def attempt(self, fn, args, n):
+        arm, disarm = self.arm, self.disarm
+        arm(n, self.onward)
+        try:
+            result = fn(*args)
+        except BaseException as error:  # noqa: BLE001
+            return False, error, disarm() > n
+        return True, result, disarm() > n
+
+    def live_blocks(self):
+        return self.live()
+
+
+def forget_tracebacks(error):
+    """Drops the frames an exception and its chain hold (they hold the arguments)."""
+    seen = set()
+    while error is not None and id(error) not in seen:
+        seen.add(id(error))
+        error.__traceback__ = None
+        if error.__cause__ is not None:
+            forget_tracebacks(error.__cause__)
+        error = error.__context__
+
+
+def reset_pool():
+    """The pool is stopped before fork() and made again on its next use."""
+    pid = os.fork()
+    if pid == 0:
+        os._exit(0)
+    os.waitpid(pid, 0)
+
+
+def attempt_in(entry, heap, n):
+    if entry.family == "fresh thread":
+        box = []
+        thread = threading.Thread(target=lambda: box.append(heap.attempt(entry.fn, entry.args, n)))
+        thread.start()
+        thread.join()
+        return box[0]
+    return heap.attempt(entry.fn, entry.args, n)
+
+
+def in_fork(work):
+    """work() run in a forked child; its pickled result, or None when the child died."""
+    read, write = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.close(read)
+            os.write(write, pickle.dumps(work()))
+        finally:
+            os._exit(0)
+    os.close(write)
+    with os.fdopen(read, "rb") as pipe:
+        data = pipe.read()
+    _, status = os.waitpid(pid, 0)
+    return pickle.loads(data) if data and status == 0 else None
+
+
+# ---------------------------------------------------------------------------
+# The sweep of one entry (in a child process)
+
+def sweep_in_forks(entry, heap, classes, report, max_points):
+    """As sweep(), each point in a process forked from this one, which keeps the
+    state of a process that has fetched nothing yet."""
+    faults = []
+    expected = in_fork(lambda: outcome(entry, classes))
+
+    def point(n):
+        ok, value, reached = heap.attempt(entry.fn, entry.args, n)
+        got = ("value", canonical(value, classes)) if ok else ("raises", exception_name(value), str(value))
+        return got, outcome(entry, classes), reached
+
+    n, successes = 0, 0
+    while n < max_points:
+        report(f"AT\t{entry.name}\t{n}")
+        result = in_fork(lambda: point(n))
+        if result is None:
+            faults.append(n)
+            report(f"FAULT\t{heap.name}\t{entry.name}\tN={n}\tthe forked process died")
+            n += 1
+            continue
+        got, after, reached = result
+        if got != expected and not failed_for_memory(got):
+            faults.append(n)
+            report(f"FAULT\t{heap.name}\t{entry.name}\tN={n}\toutcome {got!r} instead of {expected!r} or MemoryError")
+        if after != expected:
+            faults.append(n)
+            report(f"FAULT\t{heap.name}\t{entry.name}\tN={n}\tthe next normal call gave {after!r}")
+        n += 1
+        if reached is False or (reached is None and got == expected):
+            successes += 1
+            if reached is False or successes == heap.normal_run_ends_walk:
+                break
+        else:
+            successes = 0
+    return n, len(faults)
+
+
+def sweep(entry, heap, classes, report, max_points):
+    """Walks N over the entry; returns (points tried, faults)."""
+    faults = []
+
+    def fault(n, text):
+        faults.append(n)
+        report(f"FAULT\t{heap.name}\t{entry.name}\tN={n}\t{text}")
+
+    expected = outcome(entry, classes)
+    outcome(entry, classes)  # warm: caches, the SizeViolation class, the pool
+    if entry.reset:
+        entry.reset()
+    states = [canonical(t, classes) for t in entry.targets]
+    # Only objects nothing else shares: small ints and interned text are held everywhere.
+    counted = [a for a in entry.args if type(a) in (list, dict) or type(a) in classes]
+    refcounts = [sys.getrefcount(a) for a in counted]
+
+    # With every allocation failing from the N-th on, the interpreter's own
+    # frames and exception machinery leak, so references and interpreter
+    # blocks are counted with one failing allocation at a time.
+    check_references = entry.check_leaks and (heap.name == "cxx" or not heap.onward)
+
+    def one_point(n):
+        report(f"AT\t{entry.name}\t{n}")
+        if entry.family == "fresh pool":
+            reset_pool()
+        live = heap.live_blocks()
+        ok, value, reached = attempt_in(entry, heap, n)
+        if ok:
+            got = ("value", canonical(value, classes))
+        else:
+            got = ("raises", exception_name(value), str(value))
+            forget_tracebacks(value)
+        del value
+        if entry.family == "fresh pool":
+            reset_pool()
+        leaked = heap.live_blocks() - live
+        if got != expected and not failed_for_memory(got):
+            fault(n, f"outcome {got!r} instead of {expected!r} or MemoryError")
+        if leaked and entry.check_leaks:
+            fault(n, f"{leaked} C++ blocks leaked")
+        if ok and entry.reset:
+            entry.reset()
+        if [canonical(t, classes) for t in entry.targets] != states:
+            fault(n, "an instance changed although the call failed")
+            if entry.reset:
+                entry.reset()
+        now = [sys.getrefcount(a) for a in counted]
+        if now != refcounts and check_references:
+            fault(n, f"reference counts of the arguments changed from {refcounts} to {now}")
+            refcounts[:] = now
+        if not ok:
+            after = outcome(entry, classes)
+            if entry.reset:
+                entry.reset()
+            if after != expected:
+                fault(n, f"the next normal call gave {after!r} instead of {expected!r}")
+        return got == expected, reached
+
+    def walk():
+        n, successes = 0, 0
+        while n < max_points:
+            normal, reached = one_point(n)
+            n += 1
+            if reached is False or (reached is None and normal):
+                successes += 1
+                if reached is False or successes == heap.normal_run_ends_walk:  # the call needs fewer allocations
+                    return n
+            else:
+                successes = 0
+        report(f"NOTE\t{entry.name}: stopped at {max_points} injection points")
+        return n
+
+    points = walk()
+    if heap.name == "python" and check_references and not faults:
+        # A leaked object shows as interpreter blocks that a second walk keeps adding.
+        gc.collect()
+        blocks = sys.getallocatedblocks()
+        walk()
+        gc.collect()
+        grown = sys.getallocatedblocks() - blocks
+        if grown > 0:
+            # The interpreter's free lists fill up once; a leak keeps growing:
+            # each point is called repeatedly and must not grow with the calls.
+            def bare(n):
+                ok, value, _ = attempt_in(entry, heap, n)
+                if not ok:
+                    forget_tracebacks(value)
+                del value
+                if ok and entry.reset:
+                    entry.reset()
+
+            def kept_by_repeats(n):
+                gc.collect()
+                blocks = sys.getallocatedblocks()
+                for _ in range(REPEATS):
+                    bare(n)
+                gc.collect()
+                return sys.getallocatedblocks() - blocks
+
+            for n in range(points):
+                for _ in range(REPEATS):  # fills the free lists (of MemoryError, 16 at most)
+                    bare(n)
+                # A cache that grows once (a dict resized) is not a leak: it must grow twice.
+                kept = [kept_by_repeats(n) for _ in range(2)]
+                if min(kept) >= REPEATS:
+                    fault(n, f"{kept[1]} interpreter blocks kept by {REPEATS} calls, twice in a row")
+    return points, len(faults)
+
+
+def child(options):
+    vc = import_module()
+    classes = {obj for m in (vc, vc.sim, vc.analog, vc.ecc, vc.cutting) for obj in vars(m).values()
+               if isinstance(obj, type) and obj.__module__ == "builtins"}
+    heap = (PythonHeap if options.heap == "python" else CxxHeap)(vc, options.mode == "onward")
+    entries = first_fetch_entries(vc) + derive_entries(vc) + conversion_entries(vc)
+    if heap.name == "cxx":
+        entries += extra_entries(entries)
+    by_name = {e.name: e for e in entries}
+    out = open(options.progress, "a", buffering=1)
+
+    def report(line):
+        out.write(line + "\n")
+
+    for name in options.names:
+        entry = by_name[name]
+        walk = sweep_in_forks if entry.family == "first fetch" else sweep
+        points, faults = walk(entry, heap, classes, report, options.max_points)
+        report(f"DONE\t{entry.name}\t{entry.family}\t{points}\t{faults}")
+    out.close()
+
+
+# ---------------------------------------------------------------------------
+# The parent: batches in child processes
+
+def list_entries(heap):
+    vc = import_module()
+    entries = first_fetch_entries(vc) + derive_entries(vc) + conversion_entries(vc)
+    if heap == "cxx":
+        entries += extra_entries(entries)
+    return [(e.name, e.family) for e in entries]
+
+
+def run_batch(names, heap, options):
+    """Sweeps `names` in child processes; a crash or a hang is recorded with its
+    entry and N, and the batch goes on with the next entry."""
+    families = {}
+    faults = []
+    pending = list(names)
+    while pending:
+        with tempfile.NamedTemporaryFile("r", suffix=".progress", delete=False) as progress_file:
+            progress = progress_file.name
+        command = [sys.executable, os.path.abspath(__file__), "--child", "--heap", heap, "--mode", options.mode,
+                   "--progress", progress,
+                   "--max-points", str(options.max_points), "--", *pending]
+        # The child's standard error (the report of every internal fault provoked,
+        # and the last words of a crash) goes to a file, read after a crash.
+        stderr_file = tempfile.TemporaryFile("w+")
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=stderr_file, text=True)
+        last_size, last_change, hung = 0, time.monotonic(), False
+        while process.poll() is None:
+            time.sleep(0.2)
+            size = os.path.getsize(progress)
+            if size != last_size:
+                last_size, last_change = size, time.monotonic()
+            elif time.monotonic() - last_change > options.hang_seconds:
+                process.kill()
+                hung = True
+        process.wait()
+        stderr_file.seek(0)
+        stderr = stderr_file.read()[-2000:]
+        stderr_file.close()
+        with open(progress) as f:
+            lines = f.read().splitlines()
+        os.unlink(progress)
+        at = None
+        for line in lines:
+            fields = line.split("\t")
+            if fields[0] == "AT":
+                at = (fields[1], fields[2])
+            elif fields[0] == "DONE":
+                name, family, points, count = fields[1:]
+                if options.verbose:
+                    print(f"{heap:<6} {name:<64} {points:>5} points {count} faults", flush=True)
+                pending.remove(name)
+                total = families.setdefault(family, [0, 0])
+                total[0] += int(points)
+                total[1] += 1
+                at = None
+            elif fields[0] == "FAULT":
+                faults.append("\t".join(fields[1:]))
+            elif fields[0] == "NOTE":
+                print(fields[1], flush=True)
+        if process.returncode == 0 and not pending:
+            break
+        if at is None:  # died before or between entries
+            sys.exit(f"the sweep's child process failed outside any entry:\n{stderr}")
+        what = "hung" if hung else f"crashed (exit status {process.returncode})"
+        faults.append(f"{heap}\t{at[0]}\tN={at[1]}\tthe process {what}: {stderr.strip()[-400:]}")
+        pending.remove(at[0])  # the rest of that entry's walk is not trusted
+    return families, faults
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--heap", choices=("python", "cxx"), required=True)
+    parser.add_argument("--mode", choices=("once", "onward"), default="once",
+                        help="fail the N-th allocation only, or every one from the N-th on (default once)")
+    parser.add_argument("--only", help="sweep only the entries whose name contains this text")
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)), help="child processes at once")
+    parser.add_argument("--batch", type=int, default=12, help="entries per child process (default 12)")
+    parser.add_argument("--max-points", type=int, default=MAX_POINTS, help="injection points per entry at most")
+    parser.add_argument("--hang-seconds", type=float, default=60.0, help="no progress for this long is a hang")
+    parser.add_argument("--verbose", action="store_true", help="print the points of each entry")
+    parser.add_argument("--child", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--progress", help=argparse.SUPPRESS)
+    parser.add_argument("names", nargs="*", help=argparse.SUPPRESS)
+    options = parser.parse_args()
+    if options.child:
+        return child(options)
+
+    started = time.monotonic()
+    entries = [(n, f) for n, f in list_entries(options.heap) if not options.only or options.only in n]
+    names = [n for n, _ in entries]
+    batches = [names[k:k + options.batch] for k in range(0, len(names), options.batch)]
+    families, faults = {}, []
+    with concurrent.futures.ThreadPoolExecutor(max(1, options.jobs)) as pool:
+        for batch_families, batch_faults in pool.map(lambda b: run_batch(b, options.heap, options), batches):
+            for family, (points, count) in batch_families.items():
+                total = families.setdefault(family, [0, 0])
+                total[0] += points
+                total[1] += count
+            faults += batch_faults
+    print(f"{options.heap} heap: injection points per entry family")
+    for family in sorted(families):
+        points, count = families[family]
+        print(f"  {family:<24} {count:>3} entries {points:>7} points")
+    total = sum(p for p, _ in families.values())
+    print(f"{options.heap} heap: {total} injection points over {len(entries)} entries, {len(faults)} faults, "
+          f"{time.monotonic() - started:.1f} s")
+    for line in faults:
+        print("FAULT " + line)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
