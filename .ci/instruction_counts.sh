@@ -8,9 +8,8 @@ set -euo pipefail
 py="${1:-python3}"
 cd "$(dirname "$0")/.."
 
-if ! command -v valgrind >/dev/null 2>&1 || ! command -v cc >/dev/null 2>&1; then
-  apt-get update -qq && apt-get install -y -qq valgrind gcc
-fi
+# valgrind comes with the machine's provisioning (a no-op when it is there).
+.ci/provision.sh
 
 # From outside the source tree, so the installed module is the one counted.
 (cd /tmp && "$py" "$OLDPWD/benchmarks/instruction_counts.py" --python "$py")

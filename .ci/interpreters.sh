@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Runs the whole test suite with one built wheel on every CPython that pyenv offers
-# (3.10 to 3.13), each in its own venv with the test extra's dependencies.
-# Usage: .ci/interpreters.sh WHEEL
+# Runs the whole test suite with one built wheel on CPythons that pyenv offers
+# (by default 3.10 to 3.13), each in its own venv with the test extra's dependencies.
+# Usage: .ci/interpreters.sh WHEEL [MINOR...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-wheel=$(realpath "${1:?usage: .ci/interpreters.sh WHEEL}")
+wheel=$(realpath "${1:?usage: .ci/interpreters.sh WHEEL [MINOR...]}")
+shift
+minors=("$@")
+[ ${#minors[@]} -gt 0 ] || minors=(3.10 3.11 3.12 3.13)
 versions="${PYENV_ROOT:-$HOME/.pyenv}/versions"
 
 failed=()
-for minor in 3.10 3.11 3.12 3.13; do
+for minor in "${minors[@]}"; do
   # The newest pyenv build of this minor version (free-threaded "t" builds excluded).
   python=$(ls -d "$versions/$minor".* 2>/dev/null | grep -E "/$minor\.[0-9]+$" | sort -V | tail -n 1 || true)
   if [ -z "$python" ] || [ ! -x "$python/bin/python" ]; then

@@ -1,22 +1,18 @@
 #!/usr/bin/env bash
-# Release wheels: builds the manylinux_2_28 wheels for x86_64 and aarch64 with
-# Zig, then runs the whole suite with the x86_64 wheel in a fresh venv and with
-# the aarch64 wheel under qemu-user (Debian's arm64 CPython).
-#   .ci/release_wheels.sh [python]     (the host interpreter, default python3)
+# CI gate: builds the manylinux_2_28 release wheel of each architecture with Zig
+# (tools/build_wheels.sh checks its exports, libm use and glibc versions), then
+# audits it with abi3audit. The suites that run them are gates of their own.
+#   .ci/release_wheels.sh [python] ARCH...     (python: the host interpreter, default python3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-python=${1:-python3}
+python=python3
+case "${1:-}" in x86_64 | aarch64 | "") ;; *) python=$1; shift ;; esac
+archs=("$@")
+[ ${#archs[@]} -gt 0 ] || archs=(x86_64 aarch64)
 
-rm -rf wheelhouse
-PYTHON="$python" tools/build_wheels.sh x86_64 aarch64
-
-echo "== the suite with the x86_64 release wheel"
-venv=$(mktemp -d)
-trap 'rm -rf "$venv"' EXIT
-"$python" -m venv "$venv"
-"$venv/bin/pip" install -q --disable-pip-version-check "$(ls wheelhouse/*-manylinux_2_28_x86_64.whl)[test]"
-"$venv/bin/python" -c 'import vesko_core; print(vesko_core.__file__)'
-"$venv/bin/python" -m pytest -q -p no:cacheprovider tests
-
-echo "== the suite with the aarch64 release wheel under qemu"
-PYTHON="$python" tools/test_aarch64.sh "$(ls wheelhouse/*-manylinux_2_28_aarch64.whl)"
+PYTHON="$python" tools/build_wheels.sh "${archs[@]}"
+venv=build/wheels/venv/bin
+"$venv/pip" install -q --disable-pip-version-check abi3audit
+for arch in "${archs[@]}"; do
+  "$venv/abi3audit" --strict --summary wheelhouse/*-manylinux_2_28_"$arch".whl
+done

@@ -8,16 +8,15 @@ cd "$(dirname "$0")/.."
 python=${1:-.venv/bin/python}
 
 # Still no contraction into fused multiply-adds: the CMake target adds -ffp-contract=off.
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
+# CXXFLAGS (CI's -Werror) still applies: these flags replace what CMake would take from it.
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g ${CXXFLAGS:-}"
 
 runtime_library() {
   local path
   path=$(readlink -f "$(gcc -print-file-name="$1")")
   [ -f "$path" ] && echo "$path"
 }
-if ! runtime_library libasan.so >/dev/null || ! runtime_library libubsan.so >/dev/null; then
-  apt-get update -qq && apt-get install -y -qq libasan8 libubsan1
-fi
+.ci/provision.sh
 libasan=$(runtime_library libasan.so)
 libstdcxx=$(runtime_library libstdc++.so)
 

@@ -10,9 +10,7 @@ py="$(cd "$(dirname "$py")" && pwd)/$(basename "$py")"  # absolute, not resolved
 cd "$(dirname "$0")/.."
 
 # pyright runs on node; the Python package finds node on PATH (it cannot fetch one here).
-if ! command -v node >/dev/null 2>&1; then
-  apt-get update -qq && apt-get install -y -qq nodejs
-fi
+.ci/provision.sh
 "$py" -m pip install -q 'pyright>=1.1.400' typing_extensions
 
 (cd /tmp && "$py" "$OLDPWD/tools/check_stubs.py")

@@ -110,3 +110,16 @@ def test_walkthrough_runs_with_and_without_the_host_package():
     assert without_host.returncode == 0, without_host.stderr
     assert with_host.stdout == without_host.stdout
     assert "== 5." in with_host.stdout  # every section ran
+
+
+def test_declarations_agree_with_the_release_builds():
+    tomllib = pytest.importorskip("tomllib")
+    project = tomllib.loads((ROOT / "pyproject.toml").read_text())
+    # Each platform the release configuration builds is named by an OS classifier.
+    classifiers = project["project"]["classifiers"]
+    platform_classifier = {"linux": "Operating System :: POSIX :: Linux", "macos": "Operating System :: MacOS"}
+    for platform in project["tool"]["cibuildwheel"].keys() & platform_classifier.keys():
+        assert platform_classifier[platform] in classifiers
+    # The Zig release build installs the build backend that the build system requires.
+    (backend,) = [r for r in project["build-system"]["requires"] if r.startswith("scikit-build-core")]
+    assert f'"{backend}"' in (ROOT / "tools" / "build_wheels.sh").read_text()

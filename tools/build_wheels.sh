@@ -19,7 +19,7 @@ work="$root/build/wheels"
 mkdir -p "$work"
 [ -x "$work/venv/bin/python" ] || "$python" -m venv "$work/venv"
 venv="$work/venv/bin"
-"$venv/pip" install -q --disable-pip-version-check "ziglang==0.17.1" "scikit-build-core>=0.10" cmake ninja \
+"$venv/pip" install -q --disable-pip-version-check "ziglang==0.17.1" "scikit-build-core>=0.11" cmake ninja \
   auditwheel wheel
 mkdir -p "$root/wheelhouse"
 

@@ -4,8 +4,9 @@
 #
 #   tools/test_aarch64.sh [wheelhouse/vesko_core-...-manylinux_2_28_aarch64.whl] [pytest args...]
 #
-# Needs root for apt (arm64 package lists, qemu-user). The sysroot is kept in
-# build/aarch64-sysroot; the test dependencies go into a temporary directory.
+# Needs root: .ci/provision.sh installs qemu-user and the arm64 package lists.
+# The sysroot is kept in build/aarch64-sysroot; the test dependencies go into a
+# temporary directory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 wheel=${1:-$(ls "$root"/wheelhouse/*manylinux_2_28_aarch64.whl | tail -n 1)}
@@ -14,17 +15,13 @@ wheel=$(cd "$(dirname "$wheel")" && pwd)/$(basename "$wheel")
 sysroot=$root/build/aarch64-sysroot
 python=${PYTHON:-python3}
 
-if ! command -v qemu-aarch64 >/dev/null 2>&1; then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq qemu-user
-fi
+"$root/.ci/provision.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [ ! -x "$sysroot/usr/bin/python3.11" ]; then
   echo "== unpacking Debian's arm64 CPython 3.11 into $sysroot"
-  dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
-  apt-get update -qq
   packages=(libc6 libgcc-s1 libstdc++6 python3.11-minimal libpython3.11-minimal libpython3.11-stdlib
     zlib1g libexpat1 libssl3 libffi8 libbz2-1.0 liblzma5 libcrypt1 libdb5.3 libncursesw6 libtinfo6
     libreadline8 libsqlite3-0 libuuid1)

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# CI gate: the kernels choose AVX-512, AVX2 or SSE2 code at run time and this
+# machine runs only one of them, so the tests of those kernels also run under an
+# emulated CPU without AVX-512 (Haswell) and one without AVX at all (Nehalem).
+# Usage: .ci/emulated_cpus.sh [python]   (default .venv/bin/python, with vesko-core and the test extra)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+python=${1:-.venv/bin/python}
+.ci/provision.sh
+
+simd_tests="tests/test_qubo_energies.py tests/test_ising_norm.py tests/test_logical_graph.py
+  tests/test_noisy_runs.py tests/test_statevector.py tests/test_graph_partition.py tests/test_reconstruct.py"
+# The largest statevector's test checks that 24 qubits fit and spends its time
+# building a 2^24-item result list, which no CPU feature changes.
+largest_state=tests/test_statevector.py::test_largest_state_is_reachable_and_starts_at_basis_zero
+for cpu in Haswell Nehalem; do
+  echo "== tests of the vectorised kernels on an emulated $cpu CPU"
+  # shellcheck disable=SC2086
+  qemu-x86_64 -cpu "$cpu" "$python" -m pytest -q -p no:cacheprovider $simd_tests --deselect "$largest_state" \
+    2> >(grep -v "TCG doesn't support" >&2)
+done
