@@ -232,8 +232,10 @@ def test_another_thread_calls_into_the_pool_while_a_handler_sleeps():
     # The handler runs in the middle of a parallel step and lets another thread
     # run, whose own parallel call must not wait for the busy pool (it would
     # hold the interpreter lock the sleeping caller needs): it runs serially.
+    # The bound only guards against a hang: under qemu-user on a loaded machine
+    # the child's three long calls take minutes.
     done = subprocess.run([sys.executable, "-c", OTHER_THREAD_IN_HANDLER], capture_output=True, text=True,
-                          timeout=120, env={**os.environ, "PYTHONPATH": CHILD_PATH})
+                          timeout=600, env={**os.environ, "PYTHONPATH": CHILD_PATH})
     assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
 
 
