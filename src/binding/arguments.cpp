@@ -22,7 +22,7 @@ void prefix_type_error(const char* name) {
         Py_XDECREF(cause);
         return;
     }
-    PyErr_Format(PyExc_TypeError, "argument '%s': %U", name, text);
+    raise_formatted(PyExc_TypeError, "argument '%s': %U", name, text);
     Py_DECREF(text);
     if (cause) {
         FetchedError raised;
@@ -109,7 +109,7 @@ void bind_arguments(const Signature& signature, PyObject* args, PyObject* kwargs
                 return PyUnicode_CompareWithASCIIString(key, name.c_str()) == 0;
             });
             if (found == signature.names.end()) {
-                PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%U'",
+                raise_formatted(PyExc_TypeError, "%s got an unexpected keyword argument '%U'",
                              signature.callable.c_str(), key);
                 throw ErrorAlreadySet{};
             }

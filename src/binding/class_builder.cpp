@@ -9,7 +9,7 @@ namespace vesko::py {
 PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) {
     PyObject* name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__name__");
     if (!name) return nullptr;
-    PyErr_Format(PyExc_TypeError, "No constructor defined for %U", name);
+    raise_formatted(PyExc_TypeError, "No constructor defined for %U", name);
     Py_DECREF(name);
     return nullptr;
 }

@@ -4,13 +4,14 @@
 #include <algorithm>
 
 #include "../errors.hpp"
+#include "guard.hpp"
 
 namespace vesko::py {
 
 void throw_type_mismatch(PyObject* object, const char* target) {
     PyObject* qualname = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__");
     if (!qualname) throw_error_already_set();
-    PyErr_Format(PyExc_TypeError, "'%U' object cannot be converted to '%s'", qualname, target);
+    raise_formatted(PyExc_TypeError, "'%U' object cannot be converted to '%s'", qualname, target);
     Py_DECREF(qualname);
     throw ErrorAlreadySet{};
 }
@@ -174,7 +175,7 @@ void check_tuple(PyObject* object, std::size_t length) {
     if (!PyTuple_Check(object)) throw_type_mismatch(object, "PyTuple");
     Py_ssize_t actual = PyTuple_Size(object);
     if (static_cast<std::size_t>(actual) != length) {
-        PyErr_Format(PyExc_ValueError, "expected tuple of length %zu, but got tuple of length %zd", length, actual);
+        raise_formatted(PyExc_ValueError, "expected tuple of length %zu, but got tuple of length %zd", length, actual);
         throw ErrorAlreadySet{};
     }
 }

@@ -2,6 +2,7 @@
 // the internal-error and SizeViolation classes are fetched here.
 #include "guard.hpp"
 
+#include <cstdarg>
 #include <new>
 #include <stdexcept>
 
@@ -21,6 +22,16 @@ PyObject* exception_text(PyObject* exception) {
     if (text || PyErr_ExceptionMatches(PyExc_MemoryError)) return text;
     PyErr_Clear();
     return PyUnicode_FromString("<unprintable error>");
+}
+
+void raise_formatted(PyObject* type, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    PyObject* message = PyUnicode_FromFormatV(format, arguments);
+    va_end(arguments);
+    if (!message) return;
+    PyErr_SetObject(type, message);
+    Py_DECREF(message);
 }
 
 FetchedError::FetchedError() {

@@ -50,6 +50,10 @@ struct FetchedError {
 // MemoryError set when memory ran out, which is then the call's error.
 PyObject* exception_text(PyObject* exception);
 
+// PyErr_Format, except that a message that cannot be made leaves its
+// MemoryError pending: PyErr_Format would raise `type` with no message instead.
+void raise_formatted(PyObject* type, const char* format, ...);
+
 // Raises `type(message)` (message a str, stolen; null when making it failed)
 // with `cause` (borrowed, may be null) as __cause__.
 void raise_with_cause(PyObject* type, PyObject* message, PyObject* cause);

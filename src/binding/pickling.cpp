@@ -57,14 +57,14 @@ PyObject* instance_state(PyObject*, PyObject* instance) noexcept {
 PyObject* restore_instance(PyObject*, PyObject* args) noexcept {
     return guarded([&]() -> PyObject* {
         if (PyTuple_Size(args) != 2) {
-            PyErr_Format(PyExc_TypeError, "restore() takes 2 positional arguments but %zd were given",
+            raise_formatted(PyExc_TypeError, "restore() takes 2 positional arguments but %zd were given",
                          PyTuple_Size(args));
             throw ErrorAlreadySet{};
         }
         std::string name = convert_argument<std::string>(tuple_item(args, 0), "name");
         const PicklableClass* entry = find_by_name(name);
         if (!entry) {
-            PyErr_Format(PyExc_ValueError, "vesko_core has no class named '%s' to restore", name.c_str());
+            raise_formatted(PyExc_ValueError, "vesko_core has no class named '%s' to restore", name.c_str());
             throw ErrorAlreadySet{};
         }
         return entry->support.restore(tuple_item(args, 1));
