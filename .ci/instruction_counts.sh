@@ -7,6 +7,8 @@
 set -euo pipefail
 py="${1:-python3}"
 cd "$(dirname "$0")/.."
+# Absolute, not resolved (a venv's python is a link): the count runs from /tmp.
+case "$py" in */*) py="$(cd "$(dirname "$py")" && pwd)/$(basename "$py")" ;; esac
 
 # valgrind comes with the machine's provisioning (a no-op when it is there).
 .ci/provision.sh
