@@ -44,8 +44,14 @@ def _internal_error_class():
     raise AssertionError("an out-of-range term must raise the internal-error exception")
 
 
-# The internal-error exception is not a module attribute: take it from a real fault.
-InternalError = _internal_error_class()
+def __getattr__(name):
+    # The internal-error exception is not a module attribute: take it from a real
+    # fault, on first use only, so that a tool importing this file for the surface
+    # alone (the allocation-failure sweep tests the first fetch) fetches nothing.
+    if name == "InternalError":
+        globals()["InternalError"] = found = _internal_error_class()
+        return found
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 
 def support_module():

@@ -53,18 +53,16 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The helpers shared with the tests, the fuzzer and the leak check.
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import helpers  # noqa: E402
 MAX_POINTS = 4000  # injection points per entry at most (none comes near)
 REPEATS = 50  # calls per injection point when a leak is looked for
 
 
 def import_module():
-    global vesko_core
-    try:  # the host package's exceptions, or the tests' stand-in when it is not installed
-        import vesko.exceptions  # noqa: F401
-    except ImportError:
-        sys.modules.pop("vesko", None)
-        sys.path.insert(0, os.path.join(ROOT, "tests", "host_standin"))
-        import vesko.exceptions  # noqa: F401
+    """vesko_core, with the host package's SizeViolation or the tests' stand-in."""
+    helpers.use_host_standin()
     import vesko_core
     return vesko_core
 
@@ -203,10 +201,6 @@ class Entry:
         self.reset = reset  # undoes a successful call's change
 
 
-def qualified(module_name, name):
-    return name if module_name == "vesko_core" else f"{module_name}.{name}"
-
-
 def derive_entries(vc):
     """Every entry of the built module, each with its arguments from the table;
     exits naming the entries the table lacks."""
@@ -235,17 +229,12 @@ def derive_entries(vc):
                 targets = tuple(a for a in args if type(a) in classes)
                 entries.append(Entry(variant + key, variant + family, fn, tuple(args), targets))
 
-    classes = {}
-    modules = [vc] + [getattr(vc, name) for name in ("sim", "analog", "ecc", "cutting")]
-    for module in modules:
+    paths = helpers.class_paths()
+    classes = {cls: paths[name] for name, cls in helpers.classes().items()}
+    for prefix, module in helpers.modules():
         for name in module.__all__:
             obj = getattr(module, name)
-            if isinstance(obj, type):
-                classes[obj] = qualified(module.__name__, name)
-    for module in modules:
-        for name in module.__all__:
-            obj = getattr(module, name)
-            key = qualified(module.__name__, name)
+            key = helpers.qualified(prefix, name)
             if isinstance(obj, type):
                 add_call(key, "constructors", obj)
             elif callable(obj):
@@ -256,25 +245,21 @@ def derive_entries(vc):
         if make is None:
             missing.append(f"{key} (sample instance)")
             continue
-        for attr, descriptor in vars(cls).items():
-            kind = type(descriptor).__name__
-            if kind == "method_descriptor":
-                add_call(f"{key}.{attr}", "methods", getattr(cls, attr))
-            elif kind == "getset_descriptor":
-                sample = make()
-                entries.append(Entry(f"{key}.{attr} (get)", "getters", getattr, (sample, attr)))
-                try:
-                    setattr(sample, attr, getattr(sample, attr))
-                except AttributeError:
-                    continue  # read-only
+        for attr, method in helpers.methods(cls).items():
+            add_call(f"{key}.{attr}", "methods", method)
+        writable = helpers.writable_attributes(cls, make())
+        for attr in helpers.attributes(cls):
+            entries.append(Entry(f"{key}.{attr} (get)", "getters", getattr, (make(), attr)))
+            if attr not in writable:
+                continue
 
-                def setter(variant, value, make=make, attr=attr, key=key):
-                    instance = make()
-                    original = getattr(instance, attr)
-                    return Entry(f"{variant}{key}.{attr} (set)", f"{variant}setters", setattr, (instance, attr, value),
-                                 (instance,), lambda: setattr(instance, attr, original))
+            def setter(variant, value, make=make, attr=attr, key=key):
+                instance = make()
+                original = getattr(instance, attr)
+                return Entry(f"{variant}{key}.{attr} (set)", f"{variant}setters", setattr, (instance, attr, value),
+                             (instance,), lambda: setattr(instance, attr, original))
 
-                add_call(f"{key}.{attr}", "setters", None, setter=setter)
+            add_call(f"{key}.{attr}", "setters", None, setter=setter)
         sample = make()
         if "__repr__" in vars(cls):
             entries.append(Entry(f"repr({key})", "repr", repr, (sample,)))
@@ -665,8 +650,7 @@ def sweep(entry, heap, classes, report, max_points):
 
 def child(options):
     vc = import_module()
-    classes = {obj for m in (vc, vc.sim, vc.analog, vc.ecc, vc.cutting) for obj in vars(m).values()
-               if isinstance(obj, type) and obj.__module__ == "builtins"}
+    classes = set(helpers.classes().values())
     heap = (PythonHeap if options.heap == "python" else CxxHeap)(vc, options.mode == "onward")
     entries = first_fetch_entries(vc) + derive_entries(vc) + conversion_entries(vc)
     if heap.name == "cxx":
