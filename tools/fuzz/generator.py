@@ -144,10 +144,15 @@ class World:
                     value = self.valid(kind)
                 finally:
                     self.plain = False
+                # Marked before the write: a raising signal handler can run between
+                # a write's success and any line after it, so the mark is taken back
+                # only for a write that surely failed.
+                was_dirty = id(obj) in self.dirty
+                self.dirty.add(id(obj))
                 outcome = self.checked(f"write of {type(obj).__name__}.{name} in a callback",
                                        lambda: setattr(obj, name, value))
-                if outcome[0] or isinstance(outcome[1], SignalError):
-                    self.dirty.add(id(obj))
+                if not outcome[0] and not isinstance(outcome[1], SignalError) and not was_dirty:
+                    self.dirty.discard(id(obj))
         elif action == "call":
             obj = self.any_instance()
             cls = type(obj).__name__
