@@ -6,15 +6,24 @@ repeats exactly on a busy machine, so a slowdown of a few percent shows.
     python3 benchmarks/instruction_counts.py            # compare; exit 1 past +2%
     python3 benchmarks/instruction_counts.py --update   # re-baseline on purpose
 
-Every entry with a loop is called once in one interpreter under callgrind
-(inputs from benchmarks/inputs.py). The count covers the call alone: argument
-conversion, kernel, result objects; the process is held to one logical processor,
-so the thread pool's chunks all run on the calling thread. A tiny
-library compiled here opens and closes the window with callgrind's client
-requests, after a warm-up call, with the cyclic collector switched off and a
-fixed hash seed. The counts depend on the compiler, its flags and the vector
-width the kernels pick (valgrind offers AVX2 at most): the baseline is for the
-build CI makes, `pip install .` with Debian 12's g++ 12 in Release mode.
+Every entry with a loop is called in one interpreter under callgrind (inputs from
+benchmarks/inputs.py). The count covers the call alone: argument conversion,
+kernel, result objects; the result is freed after the window closes. The process
+is held to one logical processor, so the thread pool's chunks all run on the
+calling thread. A tiny library compiled here opens and closes the window with
+callgrind's client requests, after a warm-up call, with the cyclic collector
+switched off and a fixed hash seed. Each entry is counted three times and the
+least count kept.
+
+The count leaves out the C library allocator's inner search (glibc's _int_malloc,
+_int_free and their helpers): how far it walks its free lists depends on the
+heap's whole history (a few bytes more in the environment moved one entry by 9%),
+not on the call. Every allocation still counts through malloc and free
+themselves, so a call that allocates more shows.
+
+The counts depend on the compiler, its flags and the vector width the kernels
+pick (valgrind offers AVX2 at most): the baseline is for the build CI makes,
+`pip install .` with Debian 12's g++ 12 in Release mode.
 """
 
 import argparse
@@ -30,6 +39,11 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 BASELINE = HERE / "instruction_counts.json"
 TOLERANCE = 1.02
+REPEATS = 3
+# glibc's heap internals, left out of the count (see above); unlink_chunk carries a
+# compiler suffix (unlink_chunk.constprop.0).
+ALLOCATOR_INTERNALS = ("_int_malloc", "_int_free", "_int_realloc", "_int_memalign", "malloc_consolidate",
+                       "unlink_chunk", "sysmalloc", "systrim", "alloc_perturb")
 UPDATE_COMMAND = "python3 benchmarks/instruction_counts.py --update"
 
 WINDOW_SOURCE = r"""
@@ -53,10 +67,12 @@ def measure_inside(library):
     gc.disable()
     for name, call in calls.items():
         call()  # first-use work (the thread pool, interned names) stays outside the count
-        label = name.encode()
-        window.count_window_open()
-        call()
-        window.count_window_close(label)
+        for repeat in range(REPEATS):
+            label = f"{name}#{repeat}".encode()
+            window.count_window_open()
+            result = call()
+            window.count_window_close(label)
+            del result
     print(json.dumps(list(calls)))
 
 
@@ -98,12 +114,37 @@ def count(python):
         names = json.loads(done.stdout.splitlines()[-1])
         counts = {}
         for dump in Path(directory).glob("callgrind.out.*"):
-            text = dump.read_text()
-            trigger = next(line for line in text.splitlines() if line.startswith("desc: Trigger:"))
-            name = trigger.split("Client Request: ", 1)[1].strip()
-            totals = next(line for line in text.splitlines() if line.startswith(("summary:", "totals:")))
-            counts[name] = int(totals.split()[1])
+            label, instructions = read_dump(dump)
+            name = label.rsplit("#", 1)[0]
+            counts[name] = min(instructions, counts.get(name, instructions))
     return {name: counts[name] for name in names}
+
+
+def read_dump(dump):
+    """(window label, instructions less the allocator's internals) of one callgrind dump."""
+    label, total, internals = None, None, 0
+    names, function, after_call = {}, None, False
+    with open(dump) as lines:
+        for line in lines:
+            if line.startswith("desc: Trigger:"):
+                label = line.split("Client Request: ", 1)[1].strip()
+            elif line.startswith(("summary:", "totals:")) and total is None:
+                total = int(line.split()[1])
+            elif line.startswith(("fn=", "cfn=")):
+                # Names are compressed: "(id) name" the first time, "(id)" after.
+                ident, _, text = line.rstrip("\n").split("=", 1)[1].partition(" ")
+                if text:
+                    names[ident] = text
+                if line.startswith("fn="):
+                    function = names.get(ident, "")
+            elif line.startswith("calls="):
+                after_call = True  # the next cost line is the callee's inclusive cost
+            elif line[:1].isdigit() or line[:1] in "+-*":
+                if after_call:
+                    after_call = False
+                elif function.split(".", 1)[0] in ALLOCATOR_INTERNALS:
+                    internals += int(line.split()[-1])
+    return label, total - internals
 
 
 def compare(counts, baseline):
@@ -139,7 +180,8 @@ def main():
     if args.update:
         version = subprocess.run(["valgrind", "--version"], capture_output=True, text=True).stdout.strip()
         record = {
-            "about": "Instructions per call of each entry at a small fixed size, counted by callgrind for the "
+            "about": "Instructions per call of each entry at a small fixed size (the least of three calls, "
+                     "glibc's allocator internals left out), counted by callgrind for the "
                      f"build CI makes (pip install ., Release, Debian 12 g++ 12). Re-baseline: {UPDATE_COMMAND}",
             "counted_with": f"{version}, Python {platform.python_version()}, {platform.machine()}",
             "counts": counts,
