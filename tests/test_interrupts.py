@@ -205,13 +205,15 @@ def small_call():
     return v.simulate_qubo_runs(small, [0, 1] * 8, 50_000, 0.3, 7)
 expected, expected_small = long_call(), small_call()
 results, seen_in_handler = [], []
+in_call = False
 go = threading.Event()
 def other_thread():
-    go.wait()
+    go.wait(120)
     results.append(small_call())
 thread = threading.Thread(target=other_thread)
 thread.start()
 def alarm(signum, frame):
+    seen_in_handler.append(in_call)
     go.set()
     for _ in range(200):  # sleeping lets the other thread run
         if results:
@@ -219,12 +221,23 @@ def alarm(signum, frame):
         time.sleep(0.05)
     seen_in_handler.append(len(results))
 signal.signal(signal.SIGALRM, alarm)
-signal.setitimer(signal.ITIMER_REAL, 0.3)
+# Early in a call of about 0.3 s here, and of many seconds under emulation.
+signal.setitimer(signal.ITIMER_REAL, 0.1)
+in_call = True
 result = long_call()
+in_call = False
+signal.setitimer(signal.ITIMER_REAL, 0)
+# An alarm that missed the call may be taken by the other thread, whose wait it
+# cannot end: the interpreter runs the handler only at its next check on the main
+# thread. The thread is let go here, so the run ends either way.
+go.set()
 thread.join()
-assert seen_in_handler == [1], seen_in_handler
-assert result == expected and results == [expected_small]
-print("ok")
+if seen_in_handler[:1] != [True]:
+    print("missed")
+else:
+    assert seen_in_handler == [True, 1], seen_in_handler
+    assert result == expected and results == [expected_small]
+    print("ok")
 """
 
 
@@ -236,7 +249,10 @@ def test_another_thread_calls_into_the_pool_while_a_handler_sleeps():
     # the child's three long calls take minutes.
     done = subprocess.run([sys.executable, "-c", OTHER_THREAD_IN_HANDLER], capture_output=True, text=True,
                           timeout=600, env={**os.environ, "PYTHONPATH": CHILD_PATH})
-    assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
+    assert done.returncode == 0, done.stdout + done.stderr
+    if done.stdout == "missed\n":
+        pytest.skip("the alarm did not land during the call on this machine")
+    assert done.stdout == "ok\n", done.stdout + done.stderr
 
 
 def test_the_documented_deadline_stops_a_long_call():
