@@ -123,7 +123,7 @@ def count(python):
 def read_dump(dump):
     """(window label, instructions less the allocator's internals) of one callgrind dump."""
     label, total, internals = None, None, 0
-    names, function, after_call = {}, None, False
+    names, function, after_call = {}, "", False
     with open(dump) as lines:
         for line in lines:
             if line.startswith("desc: Trigger:"):
@@ -180,7 +180,8 @@ def main():
     if args.update:
         version = subprocess.run(["valgrind", "--version"], capture_output=True, text=True).stdout.strip()
         record = {
-            "about": "Instructions per call of each entry at a small fixed size (the least of three calls, "
+            "about": "Instructions per call of each entry at a small fixed size (the least of "
+                     f"{REPEATS} calls, "
                      "glibc's allocator internals left out), counted by callgrind for the "
                      f"build CI makes (pip install ., Release, Debian 12 g++ 12). Re-baseline: {UPDATE_COMMAND}",
             "counted_with": f"{version}, Python {platform.python_version()}, {platform.machine()}",
