@@ -174,7 +174,7 @@ def test_cgroup_limits_are_found_on_every_layout(tmp_path):
         pytest.skip("no C++ compiler to build the native check")
     binary = tmp_path / "memory_limits_check"
     subprocess.run([COMPILER, "-std=c++20", "-O2", f"-I{ROOT / 'src'}", str(ROOT / "tests/native/memory_limits_check.cpp"),
-                    str(ROOT / "src/memory.cpp"), "-o", str(binary)], check=True)
+                    str(ROOT / "src/runtime/memory.cpp"), "-o", str(binary)], check=True)
     done = subprocess.run([str(binary), str(tmp_path / "trees")], capture_output=True, text=True, timeout=60)
     assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
 
@@ -190,7 +190,7 @@ def thread_storage_check(request, tmp_path_factory):
     library = directory / "libthread_storage_probe.so"
     runtime = ["-static-libstdc++"] if request.param == "static" else []
     built = subprocess.run([COMPILER, "-std=c++20", "-O2", "-shared", "-fPIC", *runtime, f"-I{ROOT / 'src'}",
-                            str(ROOT / "tests/native/thread_storage_probe.cpp"), str(ROOT / "src/thread_storage.cpp"),
+                            str(ROOT / "tests/native/thread_storage_probe.cpp"), str(ROOT / "src/runtime/thread_storage.cpp"),
                             "-o", str(library)], capture_output=True, text=True)
     if built.returncode != 0 and runtime:
         pytest.skip("the compiler cannot link its C++ runtime statically")

@@ -20,8 +20,8 @@ def pool_check(tmp_path_factory):
     subprocess.run(
         [COMPILER, "-std=c++20", "-O2", "-pthread", f"-I{ROOT / 'src'}",
          str(ROOT / "tests/native/thread_pool_check.cpp"),
-         str(ROOT / "src/parallel/thread_pool.cpp"), str(ROOT / "src/interrupt.cpp"),
-         str(ROOT / "src/thread_storage.cpp"), "-o", str(binary)],
+         str(ROOT / "src/parallel/thread_pool.cpp"), str(ROOT / "src/runtime/interrupt.cpp"),
+         str(ROOT / "src/runtime/thread_storage.cpp"), "-o", str(binary)],
         check=True,
     )
     return binary

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "../qubo.hpp"
+#include "../codesign/qubo.hpp"
 
 namespace vesko {
 

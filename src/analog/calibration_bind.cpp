@@ -1,6 +1,6 @@
 // Python registration of the three calibration corrections.
 #include "../binding/registry.hpp"
-#include "../qubo_bind.hpp"
+#include "../codesign/qubo_bind.hpp"
 #include "calibration.hpp"
 
 namespace vesko {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../memory.hpp"
+#include "../runtime/memory.hpp"
 
 namespace vesko {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../errors.hpp"
+#include "../runtime/errors.hpp"
 
 namespace vesko {
 

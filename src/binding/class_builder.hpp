@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "../errors.hpp"
+#include "../runtime/errors.hpp"
 #include "arguments.hpp"
 #include "convert.hpp"
 #include "function.hpp"

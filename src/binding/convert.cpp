@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "../errors.hpp"
+#include "../runtime/errors.hpp"
 #include "guard.hpp"
 
 namespace vesko::py {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "../interrupt.hpp"
+#include "../runtime/interrupt.hpp"
 #include "python.hpp"
 #include "ref.hpp"
 

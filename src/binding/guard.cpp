@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "../errors.hpp"
+#include "../runtime/errors.hpp"
 
 namespace vesko::py {
 

@@ -3,8 +3,8 @@
 // parts use to reword or chain an exception.
 #pragma once
 
-#include "../interrupt.hpp"
-#include "../thread_storage.hpp"
+#include "../runtime/interrupt.hpp"
+#include "../runtime/thread_storage.hpp"
 #include "python.hpp"
 #include "ref.hpp"
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "../errors.hpp"
-#include "../interrupt.hpp"
+#include "../runtime/errors.hpp"
+#include "../runtime/interrupt.hpp"
 #include "../parallel/thread_pool.hpp"
 #include "../text/text_forms.hpp"
 

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <string>
 
-#include "../errors.hpp"
-#include "../interrupt.hpp"
+#include "../runtime/errors.hpp"
+#include "../runtime/interrupt.hpp"
 
 namespace vesko {
 namespace {

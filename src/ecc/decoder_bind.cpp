@@ -1,6 +1,6 @@
 // Python registration of the lookup decoder table and the logical failure rate.
 #include "../binding/registry.hpp"
-#include "../memory.hpp"
+#include "../runtime/memory.hpp"
 #include "decoder.hpp"
 
 namespace vesko {

@@ -2,8 +2,8 @@
 // from (-1, -1), even ones Z type and odd ones X type, corners in a fixed order.
 #include "surface_code.hpp"
 
-#include "../errors.hpp"
-#include "../memory.hpp"
+#include "../runtime/errors.hpp"
+#include "../runtime/memory.hpp"
 
 namespace vesko {
 namespace {

@@ -1,6 +1,6 @@
 // Python registration of build_surface_code and SurfaceCodePatch.
 #include "../binding/registry.hpp"
-#include "../memory.hpp"
+#include "../runtime/memory.hpp"
 #include "surface_code.hpp"
 
 using vesko::SurfaceCodePatch;

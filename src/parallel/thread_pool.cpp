@@ -3,7 +3,7 @@
 // them), stopped before fork() and made again on the next use on either side.
 #include "thread_pool.hpp"
 
-#include "../interrupt.hpp"
+#include "../runtime/interrupt.hpp"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "../thread_storage.hpp"
+#include "../runtime/thread_storage.hpp"
 
 namespace vesko::parallel {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "../interrupt.hpp"
+#include "../runtime/interrupt.hpp"
 
 namespace vesko::parallel {
 

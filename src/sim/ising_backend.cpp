@@ -16,9 +16,9 @@
 #include <immintrin.h>
 #endif
 
-#include "../errors.hpp"
-#include "../interrupt.hpp"
-#include "../simd.hpp"
+#include "../runtime/errors.hpp"
+#include "../runtime/interrupt.hpp"
+#include "../runtime/simd.hpp"
 #include "logical_graph.hpp"
 
 namespace vesko {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "../qubo.hpp"
+#include "../codesign/qubo.hpp"
 
 namespace vesko {
 

@@ -1,6 +1,6 @@
 // Python registration of the exhaustive QUBO and Ising kernels.
 #include "../binding/registry.hpp"
-#include "../qubo_bind.hpp"
+#include "../codesign/qubo_bind.hpp"
 #include "ising_backend.hpp"
 
 namespace vesko {

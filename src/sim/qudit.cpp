@@ -1,8 +1,8 @@
 // The qudit simulator's interface: one outcome per site, all zero.
 #include "qudit.hpp"
 
-#include "../errors.hpp"
-#include "../memory.hpp"
+#include "../runtime/errors.hpp"
+#include "../runtime/memory.hpp"
 
 namespace vesko {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <utility>
 
-#include "../errors.hpp"
-#include "../interrupt.hpp"
-#include "../memory.hpp"
-#include "../simd.hpp"
+#include "../runtime/errors.hpp"
+#include "../runtime/interrupt.hpp"
+#include "../runtime/memory.hpp"
+#include "../runtime/simd.hpp"
 
 namespace vesko {
 namespace {

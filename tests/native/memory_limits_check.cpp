@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "memory.hpp"
+#include "runtime/memory.hpp"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "interrupt.hpp"
+#include "runtime/interrupt.hpp"
 #include "parallel/thread_pool.hpp"
 
 using vesko::parallel::parallel_for;

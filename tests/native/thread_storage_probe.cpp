@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "thread_storage.hpp"
+#include "runtime/thread_storage.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include "binding/convert.hpp"
+#include "../binding/convert.hpp"
 #include "qubo.hpp"
 
 namespace vesko::py {

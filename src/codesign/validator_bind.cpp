@@ -1,7 +1,7 @@
 // Python registration of the noisy run simulation.
 #include <array>
 
-#include "binding/registry.hpp"
+#include "../binding/registry.hpp"
 #include "qubo_bind.hpp"
 #include "validator.hpp"
 

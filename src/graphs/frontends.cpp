@@ -6,13 +6,13 @@
 // the keys are generated directly in sorted order, with no map and no sort.
 #include "frontends.hpp"
 
-#include "memory.hpp"
+#include "../runtime/memory.hpp"
 
 #include <algorithm>
 #include <numeric>
 
-#include "errors.hpp"
-#include "interrupt.hpp"
+#include "../runtime/errors.hpp"
+#include "../runtime/interrupt.hpp"
 
 namespace vesko {
 namespace {

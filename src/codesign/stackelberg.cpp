@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "errors.hpp"
+#include "../runtime/errors.hpp"
 
 namespace vesko {
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "errors.hpp"
-#include "memory.hpp"
-#include "text/text_forms.hpp"
+#include "../runtime/errors.hpp"
+#include "../runtime/memory.hpp"
+#include "../text/text_forms.hpp"
 
 namespace vesko {
 

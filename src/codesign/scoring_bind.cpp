@@ -1,5 +1,5 @@
 // Python registration of the criticality ranking and EquilibriumScore.
-#include "binding/registry.hpp"
+#include "../binding/registry.hpp"
 #include "qubo_bind.hpp"
 #include "scoring.hpp"
 

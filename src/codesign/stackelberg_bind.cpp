@@ -1,5 +1,5 @@
 // Python registration of StackelbergSolver.
-#include "binding/registry.hpp"
+#include "../binding/registry.hpp"
 #include "stackelberg.hpp"
 
 namespace vesko {

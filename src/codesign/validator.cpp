@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "errors.hpp"
-#include "interrupt.hpp"
-#include "memory.hpp"
-#include "parallel/thread_pool.hpp"
-#include "simd.hpp"
+#include "../runtime/errors.hpp"
+#include "../runtime/interrupt.hpp"
+#include "../runtime/memory.hpp"
+#include "../parallel/thread_pool.hpp"
+#include "../runtime/simd.hpp"
 
 namespace vesko {
 namespace {

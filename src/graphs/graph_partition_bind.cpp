@@ -1,5 +1,5 @@
 // Python registration of the Stoer-Wagner bisection.
-#include "binding/registry.hpp"
+#include "../binding/registry.hpp"
 #include "graph_partition.hpp"
 
 namespace vesko::py {

@@ -1,6 +1,6 @@
 // Python registration of the tour QUBO: the dict is built here in one pass, one
 // str object per variable shared by every key that names it.
-#include "binding/registry.hpp"
+#include "../binding/registry.hpp"
 #include "frontends.hpp"
 
 namespace vesko {
