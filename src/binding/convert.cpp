@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "../runtime/errors.hpp"
-#include "guard.hpp"
+#include "messages.hpp"
 
 namespace vesko::py {
 
