@@ -1,5 +1,6 @@
 // Python registration of the logical graph classes and the exact Ising solver.
 #include "../binding/registry.hpp"
+#include "ising_backend.hpp"
 #include "logical_graph.hpp"
 
 namespace vesko {
