@@ -11,28 +11,23 @@
 namespace vesko {
 
 struct Variable {
-    using is_module_class = void;
     std::string name;
     std::string domain;  // stored and returned only
 };
 
 // Couples the variables named i and j; i == j is a field (linear) term.
 struct Interaction {
-    using is_module_class = void;
     std::string i;
     std::string j;
     double weight;
 };
 
 struct LogicalGraph {
-    using is_module_class = void;
     std::vector<Variable> variables;
     std::vector<Interaction> interactions;
 };
 
-struct IsingSimulator {
-    using is_module_class = void;
-};
+struct IsingSimulator {};
 
 // Each variable name mapped to its position, names matched exactly; a later
 // variable with the same name replaces an earlier one.
