@@ -64,8 +64,8 @@ constexpr bool is_decimal_integer(std::string_view text) {
 // Checks `text` as a parameter list of form `form` for a native callable of
 // `arity` parameters (the instance not counted for a method); returns the
 // length of the callable's name, which precedes the '('. Evaluated at compile
-// time only: a failed check calls a function of signature_mismatch.
-constexpr std::size_t check(std::string_view text, SignatureForm form, std::size_t arity) {
+// time: a failed check calls a function of signature_mismatch.
+consteval std::size_t check(std::string_view text, SignatureForm form, std::size_t arity) {
     const bool named = form == SignatureForm::function || form == SignatureForm::method;
     const std::size_t open = text.find('(');
     const std::size_t close = text.find(')');
