@@ -3,6 +3,7 @@ its native parameter list, and a kernel that includes the binding layer. Each
 case is a small translation unit compiled (syntax only) against the sources."""
 
 import os
+import shlex
 import shutil
 import subprocess
 import sysconfig
@@ -13,7 +14,17 @@ import pytest
 
 ROOT = Path(__file__).resolve().parent.parent
 SRC = ROOT / "src"
-COMPILER = os.environ.get("CXX") or shutil.which("c++") or shutil.which("g++") or shutil.which("clang++")
+
+
+def find_compiler():
+    """The compiler CMake would pick: $CXX, else c++ (or g++, clang++); [] when none."""
+    if os.environ.get("CXX"):
+        return shlex.split(os.environ["CXX"])
+    found = shutil.which("c++") or shutil.which("g++") or shutil.which("clang++")
+    return [found] if found else []
+
+
+COMPILER = find_compiler()
 PYTHON_INCLUDE = Path(sysconfig.get_paths()["include"])
 
 # Under qemu-user the suite's g++ is a cross compiler that must write a binary.
@@ -83,7 +94,7 @@ KERNEL = '#include "{src}/runtime/errors.hpp"\n#include "{src}/codesign/qubo.hpp
 def compile_source(directory, name, source, include_dirs):
     path = directory / f"{name}.cpp"
     path.write_text(source)
-    command = [COMPILER, "-std=c++20", "-fsyntax-only", *(f"-I{d}" for d in include_dirs), str(path)]
+    command = [*COMPILER, "-std=c++20", "-fsyntax-only", *(f"-I{d}" for d in include_dirs), str(path)]
     done = subprocess.run(command, capture_output=True, text=True, timeout=300)
     return done.returncode, done.stderr
 
@@ -91,7 +102,7 @@ def compile_source(directory, name, source, include_dirs):
 @pytest.fixture(scope="module")
 def compiled(tmp_path_factory):
     """Every case compiled once, two at a time: case name to (exit status, errors)."""
-    if COMPILER is None:
+    if not COMPILER:
         pytest.skip("no C++ compiler")
     if not (PYTHON_INCLUDE / "Python.h").exists():
         pytest.skip(f"no Python.h in {PYTHON_INCLUDE}")
