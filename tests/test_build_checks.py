@@ -30,8 +30,8 @@ PYTHON_INCLUDE = Path(sysconfig.get_paths()["include"])
 # Under qemu-user the suite's g++ is a cross compiler that must write a binary.
 pytestmark = pytest.mark.not_under_emulation
 
-# A binding file of its own: a record, a function and a method to bind, and a
-# module function of its own name, as the registry would declare it.
+# A binding file of its own: a record, a function and a method to bind, and the
+# class and the module function the registry would declare for them.
 BINDING_FILE = """\
 #include "binding/registry.hpp"
 
@@ -48,9 +48,15 @@ Probe make_probe(double x, double y) { return {x, y}; }
 }  // namespace
 }  // namespace vesko
 
-namespace vesko::py::functions {
+namespace vesko::py {
+template <>
+inline constexpr bool registered_class<Probe> = true;
+template <>
+PyTypeObject* class_type<Probe>();
+namespace functions {
 PyMethodDef* probe();
-}  // namespace vesko::py::functions
+}  // namespace functions
+}  // namespace vesko::py
 
 """
 
@@ -83,6 +89,9 @@ MISMATCHES = [
     ("constructor_from_fields", 'VESKO_CLASS(Probe, .constructor_from_fields<double, double>("(x, y, z)"));', LENGTH),
     ("state", 'VESKO_CLASS(Probe, .state<&Probe::x, &Probe::y>("(x, y, z)"));', LENGTH),
     ("state_rebuilt_by", 'VESKO_CLASS(Probe, .state_rebuilt_by<&make_probe, &Probe::x, &Probe::y>("(x)"));', LENGTH),
+    # A class the registry does not list would never be registered.
+    ("unregistered-class", 'namespace vesko { struct Stray {}; }\nVESKO_CLASS(Stray, .state<>("()"));',
+     "the registry lists no class Stray"),
 ]
 
 # A kernel compiles as the kernel library does, with no include path at all:

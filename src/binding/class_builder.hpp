@@ -261,6 +261,8 @@ private:
 // qualification. The builder runs once, on the first request; a failed
 // creation is retried.
 #define VESKO_CLASS(T, ...)                                                                \
+    static_assert(::vesko::py::registered_class<::vesko::T>,                               \
+                  "the registry lists no class " #T);                                      \
     template <>                                                                            \
     PyTypeObject* ::vesko::py::class_type<::vesko::T>() {                                  \
         static PyTypeObject* type = nullptr;                                               \
