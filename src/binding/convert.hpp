@@ -31,8 +31,9 @@ PyObject* to_python(T&& value) {
     return Converter<std::decay_t<T>>::to_py(std::forward<T>(value));
 }
 
-// An unsigned 8-bit value accepted as an integer in 0..255.
-using Bit = std::uint8_t;
+// An unsigned 8-bit value, accepted as an integer in 0..255 (the kind that
+// bits are passed as).
+using Byte = std::uint8_t;
 
 template <>
 struct Converter<std::uint64_t> {
@@ -40,9 +41,9 @@ struct Converter<std::uint64_t> {
     static PyObject* to_py(std::uint64_t value);
 };
 template <>
-struct Converter<Bit> {
-    static Bit from_py(PyObject* object);
-    static PyObject* to_py(Bit value);
+struct Converter<Byte> {
+    static Byte from_py(PyObject* object);
+    static PyObject* to_py(Byte value);
 };
 template <>
 struct Converter<double> {
