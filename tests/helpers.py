@@ -8,8 +8,10 @@ infinities, halves).
 The tools import this file by putting tests/ on sys.path; it imports nothing
 else from tests/."""
 
+import contextlib
 import functools
 import inspect
+import io
 import math
 import os
 import sys
@@ -37,17 +39,27 @@ import vesko_core  # noqa: E402  (after the stand-in's definition, which needs n
 
 
 def _internal_error_class():
+    """The class the module raises for an internal fault: the support module's,
+    which the module fetches on its first fault. Without a support module the
+    module makes its own, taken here from a real fault whose report (written to
+    sys.stderr before the exception is raised) is kept out of the output."""
     try:
-        vesko_core.qubo_energy_spectrum([((0, 1), 1.0)], 1)
-    except BaseException as error:  # noqa: BLE001 - the class is what we want
-        return type(error)
+        import _vesko_core
+        return _vesko_core.InternalError
+    except (ImportError, AttributeError):
+        pass
+    with contextlib.redirect_stderr(io.StringIO()):
+        try:
+            vesko_core.qubo_energy_spectrum([((0, 1), 1.0)], 1)
+        except BaseException as error:  # noqa: BLE001 - the class is what we want
+            return type(error)
     raise AssertionError("an out-of-range term must raise the internal-error exception")
 
 
 def __getattr__(name):
-    # The internal-error exception is not a module attribute: take it from a real
-    # fault, on first use only, so that a tool importing this file for the surface
-    # alone (the allocation-failure sweep tests the first fetch) fetches nothing.
+    # Looked up on first use only: without a support module that means a fault,
+    # and the allocation-failure sweep, which imports this file for the surface,
+    # tests the module's first fetch of the class itself.
     if name == "InternalError":
         globals()["InternalError"] = found = _internal_error_class()
         return found
