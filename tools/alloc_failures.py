@@ -442,13 +442,16 @@ def sweep(entry, heap, classes, report, max_points):
         del value
         if entry.family == "fresh pool":
             reset_pool()
+        if ok and entry.reset:
+            # Counted once the instance holds its own value again: a successful
+            # write may change the blocks it holds (texts past the short-string
+            # buffer in place of short ones, say).
+            entry.reset()
         leaked = heap.live_blocks() - live
         if got != expected and not failed_for_memory(got):
             fault(n, f"outcome {got!r} instead of {expected!r} or MemoryError")
         if leaked and entry.check_leaks:
             fault(n, f"{leaked} C++ blocks leaked")
-        if ok and entry.reset:
-            entry.reset()
         if [canonical(t, classes) for t in entry.targets] != states:
             fault(n, "an instance changed although the call failed")
             if entry.reset:
