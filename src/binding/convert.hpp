@@ -213,8 +213,12 @@ struct Converter<std::unordered_map<std::string, V>> {
     }
     static PyObject* to_py(const std::unordered_map<std::string, V>& values) {
         Ref dict = Ref::steal(new_dict());
-        for (const auto& [key, value] : values)
-            dict_set(dict.get(), Converter<std::string>::to_py(key), Converter<V>::to_py(value));
+        for (const auto& [key, value] : values) {
+            // Owned before the other is made: a failure making one must not leak the other.
+            Ref py_key = Ref::steal(Converter<std::string>::to_py(key));
+            Ref py_value = Ref::steal(Converter<V>::to_py(value));
+            dict_set(dict.get(), py_key.release(), py_value.release());
+        }
         return dict.release();
     }
 };
