@@ -17,8 +17,9 @@ mirror=http://deb.debian.org/debian
 # checks also use), CMake and Ninja.
 packages=(python3.14 python3.14-venv python3.14-dev python3.14-dbg python3.15 python3.15-venv
   g++ cmake ninja-build)
-# The mirror's Release file can be older than its validity window.
-apt_options=(-o Acquire::Check-Valid-Until=false)
+# The mirror's Release file can be older than its validity window. dpkg need not
+# sync each file to disk: a chroot cut short is made again from scratch.
+apt_options=(-o Acquire::Check-Valid-Until=false -o Dpkg::Options::=--force-unsafe-io)
 
 make_chroot() {
   if [ "$(cat "$root/.packages" 2>/dev/null)" = "${packages[*]}" ]; then
