@@ -30,7 +30,10 @@ make_chroot() {
   local new=$root.new
   rm -rf "$root" "$new"
   echo "== debootstrap of Debian unstable into $root"
-  debootstrap --variant=minbase sid "$new" "$mirror" > "$repo/build/debootstrap.log" 2>&1 ||
+  # In a mount namespace of its own, like `run`: what debootstrap mounts in the
+  # chroot cannot outlive it.
+  unshare --mount --propagation private -- \
+    debootstrap --variant=minbase sid "$new" "$mirror" > "$repo/build/debootstrap.log" 2>&1 ||
     { tail -n 30 "$repo/build/debootstrap.log"; exit 1; }
   echo 'Acquire::Check-Valid-Until "false";' > "$new/etc/apt/apt.conf.d/99check-valid-until"
   echo "== installing ${packages[*]}"
