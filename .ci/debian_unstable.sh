@@ -13,10 +13,11 @@ repo=$(pwd)
 root=$repo/build/debian-unstable
 mirror=http://deb.debian.org/debian
 # The interpreters whose suites run here, the 3.14 debug build, and what a source
-# build needs: headers, the default g++ (the newest GCC, which the suite's native
-# checks also use), CMake and Ninja.
+# build needs: the interpreters' headers (the suite's build checks compile against
+# them too), the default g++ (the newest GCC, which the suite's native checks also
+# use), CMake and Ninja.
 packages=(python3.14 python3.14-venv python3.14-dev python3.14-dbg python3.15 python3.15-venv
-  g++ cmake ninja-build)
+  python3.15-dev g++ cmake ninja-build)
 # The mirror's Release file can be older than its validity window. dpkg need not
 # sync each file to disk: a chroot cut short is made again from scratch.
 apt_options=(-o Acquire::Check-Valid-Until=false -o Dpkg::Options::=--force-unsafe-io)
