@@ -4,6 +4,7 @@ without the host package `vesko`."""
 import fnmatch
 import importlib.metadata
 import os
+import re
 import subprocess
 import sys
 from pathlib import Path, PurePosixPath
@@ -120,6 +121,17 @@ def test_declarations_agree_with_the_release_builds():
     platform_classifier = {"linux": "Operating System :: POSIX :: Linux", "macos": "Operating System :: MacOS"}
     for platform in project["tool"]["cibuildwheel"].keys() & platform_classifier.keys():
         assert platform_classifier[platform] in classifiers
+    # Each CPython version from the floor on is declared, without a gap, and the
+    # supported-interpreters page lists the same versions.
+    floor = project["project"]["requires-python"].removeprefix(">=")
+    declared = [c.rsplit(" :: ", 1)[1] for c in classifiers
+                if re.fullmatch(r"Programming Language :: Python :: 3\.\d+", c)]
+    minors = [int(version.split(".")[1]) for version in declared]
+    assert declared[0] == floor and minors == list(range(minors[0], minors[-1] + 1))
+    page = (ROOT / "docs" / "interpreters.rst").read_text()
+    listed = {f"3.{minor}" for first, last in re.findall(r"^   \* - CPython 3\.(\d+)(?:, 3\.(\d+))?\b", page, re.M)
+              for minor in range(int(first), int(last or first) + 1)}
+    assert listed == set(declared)
     # The Zig release build installs the build backend that the build system requires.
     (backend,) = [r for r in project["build-system"]["requires"] if r.startswith("scikit-build-core")]
     assert f'"{backend}"' in (ROOT / "tools" / "build_wheels.sh").read_text()

@@ -16,6 +16,7 @@ import multiprocessing
 import os
 import pickle
 import random
+import re
 import runpy
 import subprocess
 import sys
@@ -177,8 +178,12 @@ def test_submodule_functions_ship_through_a_one_line_function():
     except ImportError:
         pass
     for pickler in picklers:
-        with pytest.raises(pickle.PicklingError, match="import of module 'ecc' failed"):
+        with pytest.raises(pickle.PicklingError) as refused:
             pickler.dumps(vesko_core.ecc.build_surface_code)
+        # The wording is the interpreter's and changed in 3.14 ("import of module 'ecc'
+        # failed", then "No module named 'ecc'"); what a user needs is the name of the
+        # function or of the module that cannot be imported.
+        assert re.search(r"\bbuild_surface_code\b|'ecc'", str(refused.value)), str(refused.value)
     with multiprocessing.get_context("spawn").Pool(1) as pool:
         patches = pool.map_async(build_surface_code, [3, 5]).get(timeout=WAIT)
     assert [repr(patch) for patch in patches] == [

@@ -44,7 +44,7 @@ PyObject* state_of(PyObject* self) {
     SharedBorrow borrow(self);
     const T& record = instance_value<T>(self);
     Ref tuple = Ref::steal(new_tuple(sizeof...(Fields)));
-    std::size_t index = 0;
+    [[maybe_unused]] std::size_t index = 0;  // a class without fields never reads it
     (tuple_set(tuple.get(), index++, to_python(std::invoke(Fields, record))), ...);
     return tuple.release();
 }
