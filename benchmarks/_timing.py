@@ -1,6 +1,14 @@
-"""Shared timing helpers for the benchmark scripts: best of several runs, since
-other work on the machine makes single timings noisy."""
+"""Shared timing helpers for the benchmark scripts.
 
+`best_of` is the quick measure of the small scripts. The harness (run.py) uses
+`side_by_side`: every round times one sample of each call, in an order rotated
+from round to round, so load from other work on the machine falls on all of them
+alike, and a ratio is taken within each round. A figure is the median over the
+rounds, stated with the least and greatest round (`summary`).
+"""
+
+import math
+import statistics
 import time
 
 
@@ -17,3 +25,75 @@ def best_of(function, repeats=5):
 
 def ms(seconds):
     return f"{seconds * 1e3:9.2f} ms"
+
+
+def summary(values):
+    """Median, quartiles and extremes of a figure's values over the rounds."""
+    ordered = sorted(values)
+    if len(ordered) > 1:
+        q1, _, q3 = statistics.quantiles(ordered, n=4, method="inclusive")
+    else:
+        q1 = q3 = ordered[0]
+    return {"median": statistics.median(ordered), "min": ordered[0], "q1": q1, "q3": q3, "max": ordered[-1],
+            "rounds": len(ordered)}
+
+
+def spread_exceeds_value(figure):
+    """True when the rounds spread wider than the figure itself: the figure says nothing."""
+    return figure["max"] - figure["min"] > abs(figure["median"])
+
+
+def per_round(function, *series):
+    """`function` applied round by round to figures measured in the same rounds."""
+    return [function(*values) for values in zip(*series)]
+
+
+def time_sample(call, number):
+    """Seconds per call of `number` calls in a row; the last result is freed outside the span."""
+    result = None
+    start = time.perf_counter()
+    for _ in range(number):
+        del result
+        result = call()
+    elapsed = time.perf_counter() - start
+    del result
+    return elapsed / number
+
+
+def calls_per_sample(call, sample_seconds):
+    """Runs `call` once (it warms caches and allocators up) and returns how many calls in a
+    row make one sample of at least `sample_seconds`, and that first call's time."""
+    first = time_sample(call, 1)
+    return max(1, math.ceil(sample_seconds / max(first, 1e-9))), first
+
+
+def side_by_side(calls, rounds, min_rounds, budget, sample_seconds=0.02, log=None):
+    """Seconds per call of every callable in `calls` (name -> callable), one list each,
+    measured in rounds: each round times one sample of every call, the order rotated
+    from round to round. Stops after `rounds` rounds, or after `min_rounds` once
+    `budget` seconds are spent. A sample of a fast call is several calls in a row,
+    together at least `sample_seconds`."""
+    names = list(calls)
+    numbers = {name: calls_per_sample(calls[name], sample_seconds)[0] for name in names}
+    samples = {name: [] for name in names}
+    start = time.perf_counter()
+    for round_number in range(rounds):
+        shift = round_number % len(names)
+        for name in names[shift:] + names[:shift]:
+            samples[name].append(time_sample(calls[name], numbers[name]))
+        if log:
+            log(round_number, samples)
+        if round_number + 1 >= min_rounds and time.perf_counter() - start > budget:
+            break
+    return samples
+
+
+def fit_line(xs, ys):
+    """Least-squares line through the points: (slope, intercept, standard error of the slope)."""
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    sxx = sum((x - mx) ** 2 for x in xs)
+    slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sxx
+    intercept = my - slope * mx
+    residual = sum((y - intercept - slope * x) ** 2 for x, y in zip(xs, ys))
+    stderr = math.sqrt(residual / (len(xs) - 2) / sxx) if len(xs) > 2 else float("nan")
+    return slope, intercept, stderr

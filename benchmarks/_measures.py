@@ -1,0 +1,133 @@
+"""The two ways the harness measures one kernel at one size, each returning the
+entry that run.py writes to the results file.
+
+- `Calls`: whole calls of ours, of each peer, of our variants and of the floor,
+  side by side in rounds; speed-ups are peer / ours within each round.
+- `Slope`: time per unit of work (per gate) as the least-squares slope of call
+  time over several lengths of the work, fitted round by round, so the call's
+  fixed cost (argument and result conversion) drops out and no difference of two
+  noisy times can make a figure near zero.
+
+Every figure is a `summary` over the rounds (median, quartiles, least and greatest
+round); a figure whose rounds spread wider than its value is flagged.
+"""
+
+from _timing import fit_line, per_round, side_by_side, spread_exceeds_value, summary
+
+# Per-unit figures below this are not measurements: the slope came out of the noise.
+LEAST_PER_UNIT_SECONDS = 1e-9
+
+
+class Settings:
+    def __init__(self, rounds, min_rounds, budget, sample_seconds=0.02):
+        self.rounds, self.min_rounds, self.budget, self.sample_seconds = rounds, min_rounds, budget, sample_seconds
+
+
+def ratio(peer, ours):
+    return peer / ours
+
+
+def flags_of(entry, per_unit=False):
+    """The figures of an entry whose spread exceeds their value, and (per unit of work)
+    those below the least time a measurement can resolve."""
+    figures = [("ours", entry["ours"])]
+    figures += [(f"{name} speed-up", figure) for name, figure in entry["ratios"].items()]
+    figures += [(f"{name} per unit" if per_unit else name, figure) for name, figure in entry["peers"].items()]
+    for name, variant in entry.get("variants", {}).items():
+        figures.append((name, variant["seconds"]))
+        figures += [(f"{peer} speed-up over {name}", figure) for peer, figure in variant["ratios"].items()]
+    if "floor" in entry:
+        figures.append(("floor fraction", entry["floor"]["fraction"]))
+    flags = [f"{label}: spread {figure['min']:.3g} to {figure['max']:.3g} exceeds its value {figure['median']:.3g}"
+             for label, figure in figures if spread_exceeds_value(figure)]
+    if per_unit:
+        timed = [("ours", entry["ours"])] + list(entry["peers"].items())
+        flags += [f"{label}: {figure['median']:.3g} s per unit is below {LEAST_PER_UNIT_SECONDS:g} s"
+                  for label, figure in timed if figure["median"] < LEAST_PER_UNIT_SECONDS]
+    return flags
+
+
+class Calls:
+    """`ours`, `peers` (name -> callable), `variants` (other ways of ours, name ->
+    callable) and `floor` (a callable or None), each one whole call."""
+
+    def __init__(self, ours, peers, floor=None, variants=None, extra=None):
+        self.ours, self.peers, self.floor, self.variants = ours, dict(peers), floor, dict(variants or {})
+        self.extra = dict(extra or {})  # facts of the case written into its entry
+
+    def measure(self, settings, excluded=(), log=None):
+        peers = {name: call for name, call in self.peers.items() if name not in excluded}
+        calls = {"ours": self.ours, **{("peer", k): v for k, v in peers.items()},
+                 **{("variant", k): v for k, v in self.variants.items()}}
+        if self.floor is not None:
+            calls["floor"] = self.floor
+        samples = side_by_side(calls, settings.rounds, settings.min_rounds, settings.budget,
+                               settings.sample_seconds, log)
+        ours = samples["ours"]
+        entry = {"ours": summary(ours),
+                 "peers": {name: summary(samples[("peer", name)]) for name in peers},
+                 "ratios": {name: summary(per_round(ratio, samples[("peer", name)], ours)) for name in peers}}
+        if self.variants:
+            entry["variants"] = {
+                name: {"seconds": summary(samples[("variant", name)]),
+                       "ratios": {peer: summary(per_round(ratio, samples[("peer", peer)], samples[("variant", name)]))
+                                  for peer in peers}}
+                for name in self.variants}
+        if self.floor is not None:
+            entry["floor"] = {"seconds": summary(samples["floor"]),
+                              "fraction": summary(per_round(ratio, samples["floor"], ours))}
+        entry["flags"] = flags_of(entry)
+        entry.update(self.extra)
+        entry["call_seconds"] = {name: entry["peers"][name]["median"] for name in peers}
+        return entry
+
+
+class Slope:
+    """Per unit of work: `runs` maps each simulator's name ("ours" first) to a function
+    of the length returning the callable of one call of that length. `unit_floor` is
+    the least time of one unit (a callable timed once per round); `fixed_floor` the
+    least time of the call's fixed part (its result's objects), compared with our
+    fitted intercept."""
+
+    def __init__(self, lengths, runs, unit_floor=None, fixed_floor=None):
+        self.lengths, self.runs = list(lengths), runs
+        self.unit_floor, self.fixed_floor = unit_floor, fixed_floor
+
+    def measure(self, settings, excluded=(), log=None):
+        names = [name for name in self.runs if name not in excluded]
+        calls = {(name, length): self.runs[name](length) for name in names for length in self.lengths}
+        if self.unit_floor is not None:
+            calls["unit floor"] = self.unit_floor
+        if self.fixed_floor is not None:
+            calls["fixed floor"] = self.fixed_floor
+        samples = side_by_side(calls, settings.rounds, settings.min_rounds, settings.budget,
+                               settings.sample_seconds, log)
+        rounds = len(samples["unit floor" if self.unit_floor else (names[0], self.lengths[0])])
+        fits = {name: [fit_line(self.lengths, [samples[(name, length)][r] for length in self.lengths])
+                       for r in range(rounds)] for name in names}
+        slopes = {name: [fit[0] for fit in fits[name]] for name in names}
+        ours = slopes["ours"]
+        peers = [name for name in names if name != "ours"]
+        entry = {"lengths": self.lengths,
+                 "ours": summary(ours),
+                 "peers": {name: summary(slopes[name]) for name in peers},
+                 "ratios": {name: summary(per_round(ratio, slopes[name], ours)) for name in peers},
+                 "fit": {}}
+        for name in names:
+            # One fit over every round's points: its standard error is the fit's own spread.
+            xs = [length for length in self.lengths for _ in range(rounds)]
+            ys = [t for length in self.lengths for t in samples[(name, length)]]
+            slope, intercept, stderr = fit_line(xs, ys)
+            entry["fit"][name] = {"slope": slope, "stderr": stderr, "intercept": intercept}
+        if self.unit_floor is not None:
+            entry["floor"] = {"seconds": summary(samples["unit floor"]),
+                              "fraction": summary(per_round(ratio, samples["unit floor"], ours))}
+        intercepts = [fit[1] for fit in fits["ours"]]
+        entry["fixed"] = {"ours": summary(intercepts)}
+        if self.fixed_floor is not None:
+            entry["fixed"]["floor"] = summary(samples["fixed floor"])
+            entry["fixed"]["fraction"] = summary(per_round(ratio, samples["fixed floor"], intercepts))
+        entry["flags"] = flags_of(entry, per_unit=True)
+        longest = self.lengths[-1]
+        entry["call_seconds"] = {name: summary(samples[(name, longest)])["median"] for name in peers}
+        return entry
