@@ -12,15 +12,23 @@ Every figure is a `summary` over the rounds (median, quartiles, least and greate
 round); a figure whose rounds spread wider than its value is flagged.
 """
 
-from _timing import fit_line, per_round, side_by_side, spread_exceeds_value, summary
+from _timing import CLOCKS, fit_line, per_round, side_by_side, spread_exceeds_value, summary
 
 # Per-unit figures below this are not measurements: the slope came out of the noise.
 LEAST_PER_UNIT_SECONDS = 1e-9
 
 
 class Settings:
-    def __init__(self, rounds, min_rounds, budget, sample_seconds=0.02):
+    """Rounds per size (at most `rounds`; after `min_rounds`, none past `budget` seconds),
+    the least length of one sample, and the clock ("wall" or "cpu", see _timing)."""
+
+    def __init__(self, rounds, min_rounds, budget, sample_seconds=0.02, clock="wall"):
         self.rounds, self.min_rounds, self.budget, self.sample_seconds = rounds, min_rounds, budget, sample_seconds
+        self.clock = clock
+
+    def timed(self, calls, log=None):
+        return side_by_side(calls, self.rounds, self.min_rounds, self.budget, self.sample_seconds, log,
+                            CLOCKS[self.clock])
 
 
 def ratio(peer, ours):
@@ -61,8 +69,7 @@ class Calls:
                  **{("variant", k): v for k, v in self.variants.items()}}
         if self.floor is not None:
             calls["floor"] = self.floor
-        samples = side_by_side(calls, settings.rounds, settings.min_rounds, settings.budget,
-                               settings.sample_seconds, log)
+        samples = settings.timed(calls, log)
         ours = samples["ours"]
         entry = {"ours": summary(ours),
                  "peers": {name: summary(samples[("peer", name)]) for name in peers},
@@ -100,8 +107,7 @@ class Slope:
             calls["unit floor"] = self.unit_floor
         if self.fixed_floor is not None:
             calls["fixed floor"] = self.fixed_floor
-        samples = side_by_side(calls, settings.rounds, settings.min_rounds, settings.budget,
-                               settings.sample_seconds, log)
+        samples = settings.timed(calls, log)
         rounds = len(samples["unit floor" if self.unit_floor else (names[0], self.lengths[0])])
         fits = {name: [fit_line(self.lengths, [samples[(name, length)][r] for length in self.lengths])
                        for r in range(rounds)] for name in names}

@@ -48,39 +48,42 @@ def per_round(function, *series):
     return [function(*values) for values in zip(*series)]
 
 
-def time_sample(call, number):
+CLOCKS = {"wall": time.perf_counter, "cpu": time.process_time}
+
+
+def time_sample(call, number, clock=time.perf_counter):
     """Seconds per call of `number` calls in a row; the last result is freed outside the span."""
     result = None
-    start = time.perf_counter()
+    start = clock()
     for _ in range(number):
         del result
         result = call()
-    elapsed = time.perf_counter() - start
+    elapsed = clock() - start
     del result
     return elapsed / number
 
 
-def calls_per_sample(call, sample_seconds):
+def calls_per_sample(call, sample_seconds, clock=time.perf_counter):
     """Runs `call` once (it warms caches and allocators up) and returns how many calls in a
     row make one sample of at least `sample_seconds`, and that first call's time."""
-    first = time_sample(call, 1)
+    first = time_sample(call, 1, clock)
     return max(1, math.ceil(sample_seconds / max(first, 1e-9))), first
 
 
-def side_by_side(calls, rounds, min_rounds, budget, sample_seconds=0.02, log=None):
+def side_by_side(calls, rounds, min_rounds, budget, sample_seconds=0.02, log=None, clock=time.perf_counter):
     """Seconds per call of every callable in `calls` (name -> callable), one list each,
-    measured in rounds: each round times one sample of every call, the order rotated
-    from round to round. Stops after `rounds` rounds, or after `min_rounds` once
-    `budget` seconds are spent. A sample of a fast call is several calls in a row,
-    together at least `sample_seconds`."""
+    measured in rounds on `clock`: each round times one sample of every call, the
+    order rotated from round to round. Stops after `rounds` rounds, or after
+    `min_rounds` once `budget` seconds (wall time) are spent. A sample of a fast call
+    is several calls in a row, together at least `sample_seconds`."""
     names = list(calls)
-    numbers = {name: calls_per_sample(calls[name], sample_seconds)[0] for name in names}
+    numbers = {name: calls_per_sample(calls[name], sample_seconds, clock)[0] for name in names}
     samples = {name: [] for name in names}
     start = time.perf_counter()
     for round_number in range(rounds):
         shift = round_number % len(names)
         for name in names[shift:] + names[:shift]:
-            samples[name].append(time_sample(calls[name], numbers[name]))
+            samples[name].append(time_sample(calls[name], numbers[name], clock))
         if log:
             log(round_number, samples)
         if round_number + 1 >= min_rounds and time.perf_counter() - start > budget:

@@ -6,6 +6,7 @@ JSON file that the documentation's performance page plots.
     PYTHONPATH=build:python python3 benchmarks/run.py --quick         # small sizes only
     PYTHONPATH=build:python python3 benchmarks/run.py --only qaoa     # kernels matching a word
     PYTHONPATH=build:python python3 benchmarks/run.py --compare docs/performance/OLD.json
+    PYTHONPATH=build:python python3 benchmarks/run.py --clock cpu     # on a shared machine
 
 The file goes to docs/performance/<cpu>-<date>.json unless --output says otherwise.
 Each size is measured in rounds: a round times ours, each peer and the floor once
@@ -16,7 +17,8 @@ over the rounds with its spread (quartiles, least and greatest round); a speed-u
 rounds spread wider than its value is flagged. Time per gate is the least-squares
 slope of call time over several circuit lengths, never a difference of two times.
 --compare prints every figure of the new run whose median falls outside the spread
-an earlier file states for it.
+an earlier file states for it. --clock cpu times the process's CPU time instead of
+the wall time (see _timing.py), except for the kernels that use both cores.
 """
 
 import argparse
@@ -369,15 +371,20 @@ def qaoa_conversion(n):
     return qaoa.conversion_case(PEERS, n)
 
 
+PEER_LIMIT = 5.0  # seconds per call past which a peer's next size is skipped
+
+
 class Case:
     """One kernel measured at several sizes. `build(size)` returns a `Calls` or a
     `Slope` (or, for the simple cases, a dict of calls with "ours" and a floor)."""
 
     def __init__(self, kernel, title, size_name, sizes, quick_sizes, build, form=None, exponent=None, floor=None,
-                 kind="calls", unit=None):
+                 kind="calls", unit=None, peer_limit=PEER_LIMIT, both_cores=False):
         self.kernel, self.title, self.size_name = kernel, title, size_name
         self.sizes, self.quick_sizes, self.build = sizes, quick_sizes, build
         self.form, self.exponent, self.floor, self.kind, self.unit = form, exponent, floor, kind, unit
+        self.peer_limit = peer_limit  # None: no peer is skipped
+        self.both_cores = both_cores  # timed on the wall clock whatever the run's clock
 
 
 EVEN_QUBITS = [8, 10, 12, 14, 16, 18, 20, 22, 24]
@@ -388,14 +395,17 @@ CASES = [
          ising_norm_case, "2^(k n)", 1),
     Case("IsingSimulator.solve_exact", "Exact Ising ground state, 200 interactions", "variables",
          [12, 14, 16, 18, 20], [12, 14], solve_exact_case, "2^(k n)", 1),
+    # qulacs and Aer are the statevector's headline peers up to 24 qubits; only the
+    # numpy-based ones (qiskit's Statevector, numpy) drop out at the largest sizes.
     Case("run_statevector", "Statevector, 60 gates, from the gate list to the amplitudes", "qubits", EVEN_QUBITS,
          [8, 10], statevector_whole_call, "2^(k n)", 1,
-         "one memory pass of the state per gate plus the result list made at C speed"),
+         "one memory pass of the state per gate plus the result list made at C speed", peer_limit=20.0),
     Case("run_statevector per gate", "Statevector, time per gate (slope over circuit lengths)", "qubits",
          EVEN_QUBITS, [8, 10], statevector_per_gate, "2^(k n)", 1, "one in-place memory pass of the state",
-         kind="per-unit", unit="gate"),
+         kind="per-unit", unit="gate", peer_limit=20.0),
     Case("QAOA loop", "QAOA loop: depth-1 MaxCut, 3-regular graph, a grid of angles, expectation with numpy",
-         "qubits", [8, 10, 12, 14, 16, 18, 20], [8, 10], qaoa_loop, kind="qaoa"),
+         "qubits", [8, 10, 12, 14, 16, 18, 20], [8, 10], qaoa_loop, kind="qaoa",
+         peer_limit=None),  # its grid shrinks as the size grows
     Case("result to numpy", "Our result list into numpy, against the call that made it (QAOA circuit)",
          "qubits", [8, 12, 16, 20], [8, 10], qaoa_conversion, kind="conversion"),
     Case("build_ecc_lookup_table", "Lookup decoder table", "distance", [3, 5], [3], decoder_table_case),
@@ -406,14 +416,14 @@ CASES = [
     Case("vrp_qubo_terms", "Tour QUBO", "nodes", [10, 20, 40, 80], [10, 20], tour_case, "n^k", 3,
          "the result dict of new float weights"),
     Case("simulate_qubo_runs", "Noisy runs, 200 variables, 2,000 terms, both cores", "runs",
-         [1000, 4000, 16000], [1000], runs_case, "n^k", 1, "the result's lists of ints and list of floats"),
+         [1000, 4000, 16000], [1000], runs_case, "n^k", 1, "the result's lists of ints and list of floats",
+         both_cores=True),
     Case("cutting.reconstruct_expectation", "Reconstruction, 2 sub-circuits x 64 bitstrings, both cores",
-         "samples", [1000, 3000, 10000], [1000], reconstruct_case, "n^k", 1),
+         "samples", [1000, 3000, 10000], [1000], reconstruct_case, "n^k", 1, both_cores=True),
 ]
 
-# At most ROUNDS rounds per size; after MIN_ROUNDS, no more once BUDGET seconds are spent.
-SETTINGS = Settings(rounds=9, min_rounds=5, budget=3.0)
-PEER_LIMIT = 5.0  # seconds per call past which a peer's next size is skipped
+# At most 9 rounds per size; after 5, no more once 3 s are spent.
+ROUNDS, MIN_ROUNDS, BUDGET = 9, 5, 3.0
 
 
 def expected_cost(form, exponent, size):
@@ -424,8 +434,10 @@ def expected_cost(form, exponent, size):
     return 2.0 ** size  # qubits, or the decoder's 2^(d^2) patterns seen through d: steep either way
 
 
-def run_case(case, quick, log):
+def run_case(case, quick, clock, log):
     sizes = case.quick_sizes if quick else case.sizes
+    clock = "wall" if case.both_cores else clock
+    settings = Settings(ROUNDS, MIN_ROUNDS, BUDGET, clock=clock)
     results, last = [], {}
     for size in sizes:
         measured = case.build(size)
@@ -436,9 +448,9 @@ def run_case(case, quick, log):
         for name, (previous_size, seconds) in last.items():
             projected = seconds * expected_cost(case.form, case.exponent or 1, size) / expected_cost(
                 case.form, case.exponent or 1, previous_size)
-            if projected > PEER_LIMIT:
+            if case.peer_limit is not None and projected > case.peer_limit:
                 skipped[name] = f"about {projected:.0f} s per call projected"
-        entry = {"size": size, **measured.measure(SETTINGS, excluded=skipped)}
+        entry = {"size": size, **measured.measure(settings, excluded=skipped)}
         entry["skipped"] = {**skipped, **entry.pop("skipped_variants", {})}
         for name, seconds in entry.pop("call_seconds").items():
             last[name] = (size, seconds)
@@ -452,7 +464,8 @@ def run_case(case, quick, log):
         if all(seconds > 0 for _, seconds in heavy):
             fitted = fit_growth([p[0] for p in heavy], [p[1] for p in heavy], case.form)
     return {"kernel": case.kernel, "title": case.title, "size_name": case.size_name, "kind": case.kind,
-            "unit": case.unit, "growth": {"form": case.form, "expected": case.exponent, "fitted": fitted},
+            "unit": case.unit, "clock": clock,
+            "growth": {"form": case.form, "expected": case.exponent, "fitted": fitted},
             "floor": case.floor, "results": results}
 
 
@@ -518,21 +531,24 @@ def main():
     parser.add_argument("--only", action="append", default=[], help="kernels whose name contains this word")
     parser.add_argument("--output", type=Path, help="the JSON file (default docs/performance/<cpu>-<date>.json)")
     parser.add_argument("--compare", type=Path, help="an earlier results file: list the figures outside its spread")
+    parser.add_argument("--clock", choices=("wall", "cpu"), default="wall",
+                        help="wall time (default), or the process's CPU time for a shared machine; the kernels "
+                             "that use both cores are timed on the wall clock either way")
     args = parser.parse_args()
     cases = [c for c in CASES if not args.only or any(word.lower() in c.kernel.lower() for word in args.only)]
     for name, reason in MISSING.items():
         print(f"peer {name} skipped: {reason}")
     load_start = [round(value, 2) for value in os.getloadavg()]
     record = {"format": 2, "recorded": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
-              "quick": args.quick, "machine": machine(), "cases": []}
+              "quick": args.quick, "clock": args.clock, "machine": machine(), "cases": []}
     m = record["machine"]
     caches = ", ".join(f"{level} {c['bytes'] >> 10} KiB" for level, c in m["caches"].items())
     print(f"{m['cpu']}, {m['cores_available']} cores available, {caches}, {m['memory_bandwidth_gb_s']} GB/s copy "
-          f"bandwidth, load average {load_start[0]}")
+          f"bandwidth, load average {load_start[0]}; {args.clock} clock")
     print("per size: our median time [least-greatest round], each peer's speed-up (peer / ours) with its spread")
     start = time.perf_counter()
     for case in cases:
-        record["cases"].append(run_case(case, args.quick, print_row))
+        record["cases"].append(run_case(case, args.quick, args.clock, print_row))
     record["duration_s"] = round(time.perf_counter() - start)
     loads = [entry["load_average"][0] for case in record["cases"] for entry in case["results"]]
     m["load_average"] = {"start": load_start[0], "least": min(loads), "greatest": max(loads),

@@ -94,9 +94,10 @@ def memory_pass(n):
 
 
 def result_floor(n):
-    """The contract's result made at C speed: 2^n tuples of two new floats in a new list."""
-    real, imag = np.zeros(1 << n), np.zeros(1 << n)
-    return lambda: list(zip(real.tolist(), imag.tolist()))
+    """The contract's result list made at C speed: 2^n new tuples zipped from two ready
+    lists of distinct floats (no new floats, so a lower bound)."""
+    real, imag = np.arange(1 << n, dtype=np.float64).tolist(), np.arange(1 << n, dtype=np.float64).tolist()
+    return lambda: list(zip(real, imag))
 
 
 def whole_call_case(peers, n):
