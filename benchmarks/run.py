@@ -550,11 +550,13 @@ def main():
     for case in cases:
         record["cases"].append(run_case(case, args.quick, args.clock, print_row))
     record["duration_s"] = round(time.perf_counter() - start)
+    # Near the duration on an idle machine: the run's length where nothing else runs.
+    record["cpu_s"] = round(time.process_time())
     loads = [entry["load_average"][0] for case in record["cases"] for entry in case["results"]]
     m["load_average"] = {"start": load_start[0], "least": min(loads), "greatest": max(loads),
                          "end": round(os.getloadavg()[0], 2)}
-    print(f"\n{record['duration_s']} s; load average (1 min) {load_start[0]} at the start, "
-          f"{min(loads)} to {max(loads)} during the run")
+    print(f"\n{record['duration_s']} s ({record['cpu_s']} s of CPU time); load average (1 min) {load_start[0]} "
+          f"at the start, {min(loads)} to {max(loads)} during the run")
     print("fitted growth (ours) against expected:")
     for case in record["cases"]:
         growth = case["growth"]

@@ -21,6 +21,7 @@ DIRECTIVE = re.compile(r"^\.\. performance:: (\S+)$", re.MULTILINE)
 FIGURE = re.compile(r"(?P<value>\d+(?:\.\d+)?)x (?P<sense>faster|slower)(?P<between>[^<]*?)"
                     r"<!-- figure: (?P<kernel>[^,]+), (?P<size>\d+), (?P<peer>[\w-]+) -->")
 ANY_FIGURE = re.compile(r"\d+(?:\.\d+)?\s?[x×](?=\W)")
+SPEED_UP = re.compile(r"\d+(?:\.\d+)?\s?(?:[x×]|times)\s+(?:faster|slower|(?:of )?(?:their|the peer's) time)")
 
 
 def recorded_path():
@@ -56,6 +57,8 @@ def test_every_speed_up_the_readme_quotes_is_the_recorded_median(record):
     quoted = list(FIGURE.finditer(section))
     assert quoted, "the README's performance section quotes no figure"
     assert len(ANY_FIGURE.findall(section)) == len(quoted), "a figure without its <!-- figure: ... --> marker"
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    assert len(SPEED_UP.findall(readme)) == len(SPEED_UP.findall(section)), "a speed-up outside ## Performance"
     for match in quoted:
         ratio = entry_of(record, match["kernel"], int(match["size"]))["ratios"][match["peer"]]["median"]
         shown = ratio if match["sense"] == "faster" else 1 / ratio
@@ -69,7 +72,7 @@ def test_every_speed_up_the_readme_quotes_is_the_recorded_median(record):
 def test_docs_pages_type_no_speed_up_of_their_own():
     # The performance page's figures are drawn from the file by its directive.
     for page in sorted((ROOT / "docs").rglob("*.rst")):
-        typed = ANY_FIGURE.findall(page.read_text(encoding="utf-8"))
+        typed = SPEED_UP.findall(page.read_text(encoding="utf-8"))
         assert typed == [], f"{page.relative_to(ROOT)} types {typed}: draw it from the results file"
 
 

@@ -43,14 +43,17 @@ FLAG = "†"
 
 # ----- words and numbers ----------------------------------------------------------------
 
-def seconds_text(seconds):
-    if abs(seconds) >= 1:
-        return f"{seconds:.2f} s"
-    if abs(seconds) >= 1e-3:
-        return f"{seconds * 1e3:.3g} ms"
-    if abs(seconds) >= 1e-6:
-        return f"{seconds * 1e6:.3g} µs"
-    return f"{seconds * 1e9:.3g} ns"
+def seconds_unit(seconds):
+    for scale, unit in ((1, "s"), (1e-3, "ms"), (1e-6, "µs")):
+        if abs(seconds) >= scale:
+            return scale, unit
+    return 1e-9, "ns"
+
+
+def seconds_text(seconds, unit_of=None):
+    """Three significant digits in the unit of `unit_of` (default: of the value itself)."""
+    scale, unit = seconds_unit(seconds if unit_of is None else unit_of)
+    return f"{seconds / scale:.3g} {unit}"
 
 
 def ratio_text(ratio):
@@ -63,9 +66,15 @@ def flagged(figure):
 
 
 def spread(figure, text):
-    """'median (least to greatest)' of one figure, marked when its spread exceeds it."""
+    """'median (least-greatest)' of one figure in the median's unit, marked when its
+    spread exceeds it."""
     mark = FLAG if flagged(figure) else ""
-    return f"{text(figure['median'])} ({text(figure['min'])} to {text(figure['max'])}){mark}"
+    if text is seconds_text:
+        scale, unit = seconds_unit(figure["median"])
+        low, high = (f"{figure[key] / scale:.3g}" for key in ("min", "max"))
+        return f"{figure['median'] / scale:.3g} {unit} ({low}–{high}){mark}"
+    low, high = (text(figure[key]).rstrip("x") for key in ("min", "max"))
+    return f"{text(figure['median'])} ({low}–{high}){mark}"
 
 
 def faster_text(ratio):
@@ -144,14 +153,17 @@ def machine_lines(record):
 
 
 def against_text(peer, case, key=lambda entry, peer: entry["ratios"].get(peer)):
-    """'faster than P at A, slower at B' over the sizes of a case where P was measured."""
+    """'faster than P at A, even at B (the spread spans 1), slower at C' over the sizes
+    of a case where P was measured."""
     every = [e["size"] for e in case["results"]]
     rows = [(e["size"], key(e, peer)) for e in case["results"] if key(e, peer)]
-    faster = [size for size, figure in rows if figure["median"] >= 1]
-    slower = [size for size, figure in rows if figure["median"] < 1]
-    parts = [f"{word} at {sizes_text(sizes, every, case['size_name'])}"
-             for word, sizes in (("faster", faster), ("slower", slower)) if sizes]
-    return f"{parts[0].replace(' at ', f' than {peer} at ', 1)}" + "".join(f", {part}" for part in parts[1:])
+    groups = ((f"faster than {peer}", "faster", [size for size, f in rows if f["min"] > 1], ""),
+              (f"even with {peer}", "even", [size for size, f in rows if f["min"] <= 1 <= f["max"]],
+               " (the spread spans 1)"),
+              (f"slower than {peer}", "slower", [size for size, f in rows if f["max"] < 1], ""))
+    parts = [(first, later, f" at {sizes_text(sizes, every, case['size_name'])}{note}")
+             for first, later, sizes, note in groups if sizes]
+    return ", ".join((first if k == 0 else later) + where for k, (first, later, where) in enumerate(parts))
 
 
 def summary_lines(record):
@@ -385,12 +397,18 @@ def growth_figure(record):
     for axes, case in zip(grid.flat, cases):
         sizes = [entry["size"] for entry in case["results"]]
         peers = sorted({peer for entry in case["results"] for peer in entry["peers"]})
+        # A QAOA loop's grid shrinks as the size grows: its time per angle pair is what compares.
+        per = {entry["size"]: entry.get("points", 1) for entry in case["results"]}
+
+        def scaled(size, figure):
+            return {key: figure[key] / per[size] for key in ("median", "min", "max")}
+
         for peer in peers:
-            points = [(e["size"], e["peers"][peer]) for e in case["results"] if peer in e["peers"]]
+            points = [(e["size"], scaled(e["size"], e["peers"][peer])) for e in case["results"] if peer in e["peers"]]
             error_bar(axes, [p[0] for p in points], [p[1] for p in points], linewidth=1, linestyle="--",
                       label=peer, color=PEER_COLOURS.get(peer))
-        error_bar(axes, sizes, [e["ours"] for e in case["results"]], linewidth=2.2, color=OURS_COLOUR,
-                  label="vesko_core")
+        error_bar(axes, sizes, [scaled(e["size"], e["ours"]) for e in case["results"]], linewidth=2.2,
+                  color=OURS_COLOUR, label="vesko_core")
         growth = case["growth"]
         ours = [entry["ours"]["median"] for entry in case["results"]]
         if growth["fitted"] is not None:
@@ -408,7 +426,8 @@ def growth_figure(record):
         axes.minorticks_off()
         axes.set_title(textwrap.fill(case["title"], 60))
         axes.set_xlabel(case["size_name"])
-        axes.set_ylabel(f"seconds per {case['unit']}" if case.get("unit") else "seconds per call")
+        unit = case.get("unit") or ("angle pair" if case.get("kind") == "qaoa" else "call")
+        axes.set_ylabel(f"seconds per {unit}")
         legend_below(axes)
     return figure
 
