@@ -31,7 +31,9 @@ import os
 import platform
 import re
 import statistics
+import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -51,7 +53,7 @@ import inputs  # noqa: E402
 import numpy_peers  # noqa: E402
 import qaoa  # noqa: E402
 import statevector  # noqa: E402
-from _measures import Calls, Settings  # noqa: E402
+from _measures import Calls, Settings, entry_of, merge  # noqa: E402
 from _timing import best_of  # noqa: E402
 
 PEER_PACKAGES = {
@@ -422,8 +424,11 @@ CASES = [
          "samples", [1000, 3000, 10000], [1000], reconstruct_case, "n^k", 1, both_cores=True),
 ]
 
-# At most 9 rounds per size; after 5, no more once 3 s are spent.
-ROUNDS, MIN_ROUNDS, BUDGET = 9, 5, 3.0
+# Each size gets at most 4 rounds per session; after 2, no more once 1.5 s are spent.
+# The sessions are separate processes, one after another, so a figure's spread
+# takes in what changes between processes and over the run's length, not only
+# from one round to the next: a re-run lands within it.
+ROUNDS, MIN_ROUNDS, BUDGET, SESSIONS = 4, 2, 1.5, 3
 
 
 def expected_cost(form, exponent, size):
@@ -435,11 +440,10 @@ def expected_cost(form, exponent, size):
 
 
 def run_case(case, quick, clock, log):
-    sizes = case.quick_sizes if quick else case.sizes
-    clock = "wall" if case.both_cores else clock
-    settings = Settings(ROUNDS, MIN_ROUNDS, BUDGET, clock=clock)
+    """One session's raw results of a case: [{"size", "raw"}] (see _measures)."""
+    settings = Settings(ROUNDS, MIN_ROUNDS, BUDGET, clock="wall" if case.both_cores else clock)
     results, last = [], {}
-    for size in sizes:
+    for size in case.quick_sizes if quick else case.sizes:
         measured = case.build(size)
         if isinstance(measured, tuple):
             calls, floor = measured
@@ -450,13 +454,22 @@ def run_case(case, quick, clock, log):
                 case.form, case.exponent or 1, previous_size)
             if case.peer_limit is not None and projected > case.peer_limit:
                 skipped[name] = f"about {projected:.0f} s per call projected"
-        entry = {"size": size, **measured.measure(settings, excluded=skipped)}
-        entry["skipped"] = {**skipped, **entry.pop("skipped_variants", {})}
-        for name, seconds in entry.pop("call_seconds").items():
+        raw = measured.measure(settings, excluded=skipped)
+        raw["facts"]["skipped"] = {**skipped, **raw["facts"].pop("skipped_variants", {})}
+        raw["series"]["load_average"] = [round(os.getloadavg()[0], 2)]
+        for name, seconds in raw.pop("call_seconds").items():
             last[name] = (size, seconds)
-        entry["load_average"] = [round(value, 2) for value in os.getloadavg()]
-        results.append(entry)
-        log(case, entry)
+        results.append({"size": size, "raw": raw})
+        log(case, {"size": size, **entry_of(raw, case.kind == "per-unit")})
+    return results
+
+
+def case_record(case, sessions, clock):
+    """The case as the results file holds it, every size's rounds of all sessions joined."""
+    results = []
+    for size in [r["size"] for r in sessions[0]]:
+        raws = [r["raw"] for session in sessions for r in session if r["size"] == size]
+        results.append({"size": size, **entry_of(merge(raws), case.kind == "per-unit")})
     fitted = None
     if case.form is not None:
         # Over the three largest sizes, where the call's fixed cost no longer counts.
@@ -464,7 +477,7 @@ def run_case(case, quick, clock, log):
         if all(seconds > 0 for _, seconds in heavy):
             fitted = fit_growth([p[0] for p in heavy], [p[1] for p in heavy], case.form)
     return {"kernel": case.kernel, "title": case.title, "size_name": case.size_name, "kind": case.kind,
-            "unit": case.unit, "clock": clock,
+            "unit": case.unit, "clock": "wall" if case.both_cores else clock,
             "growth": {"form": case.form, "expected": case.exponent, "fitted": fitted},
             "floor": case.floor, "results": results}
 
@@ -474,19 +487,20 @@ def spread_text(figure, scale=1.0, digits=3):
             f"-{figure['max'] * scale:.{digits}g}]")
 
 
-def print_row(case, entry):
+def print_row(case, entry, prefix=""):
     """One line per size: our median time and spread, each peer's speed-up and spread."""
     unit = f" per {case.unit}" if case.unit else ""
     ratios = "  ".join(f"{name} {spread_text(figure, digits=3)}x" for name, figure in entry["ratios"].items())
     for name, variant in entry.get("variants", {}).items():
         ratios += f"  ({name} {spread_text(variant['seconds'], 1e3)} ms)"
     floor = f"  floor {spread_text(entry['floor']['fraction'], digits=2)}" if "floor" in entry else ""
-    print(f"{case.kernel:26s} {entry['size']:>6} {spread_text(entry['ours'], 1e3)} ms{unit}, "
+    print(f"{prefix}{case.kernel:26s} {entry['size']:>6} {spread_text(entry['ours'], 1e3)} ms{unit}, "
           f"{entry['ours']['rounds']} rounds  {ratios}{floor}", flush=True)
     for name, reason in entry["skipped"].items():
-        print(f"{'':34s}{name} skipped: {reason}")
-    for flag in entry["flags"]:
-        print(f"{'':34s}FLAG {flag}")
+        print(f"{prefix}{'':34s}{name} skipped: {reason}")
+    if not prefix:  # a session's own spreads are not the run's
+        for flag in entry["flags"]:
+            print(f"{'':34s}FLAG {flag}")
 
 
 def figures_of(case):
@@ -525,6 +539,15 @@ def default_output():
     return ROOT / "docs" / "performance" / f"{slug or platform.machine()}-{datetime.date.today()}.json"
 
 
+def run_session(cases, args):
+    """One session: every case in this process, raw results to args.session."""
+    prefix = f"[session {args.session_number}] "
+    raw = {}
+    for case in cases:
+        raw[case.kernel] = run_case(case, args.quick, args.clock, lambda c, e: print_row(c, e, prefix))
+    args.session.write_text(json.dumps(raw) + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quick", action="store_true", help="the two smallest sizes only, for a try")
@@ -534,25 +557,47 @@ def main():
     parser.add_argument("--clock", choices=("wall", "cpu"), default="wall",
                         help="wall time (default), or the process's CPU time for a shared machine; the kernels "
                              "that use both cores are timed on the wall clock either way")
+    parser.add_argument("--sessions", type=int, default=SESSIONS,
+                        help=f"processes run one after another, their rounds joined (default {SESSIONS})")
+    parser.add_argument("--session", type=Path, help=argparse.SUPPRESS)  # a session's raw results go here
+    parser.add_argument("--session-number", type=int, default=1, help=argparse.SUPPRESS)
     args = parser.parse_args()
     cases = [c for c in CASES if not args.only or any(word.lower() in c.kernel.lower() for word in args.only)]
+    if args.session:
+        return run_session(cases, args)
     for name, reason in MISSING.items():
         print(f"peer {name} skipped: {reason}")
     load_start = [round(value, 2) for value in os.getloadavg()]
     record = {"format": 2, "recorded": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
-              "quick": args.quick, "clock": args.clock, "machine": machine(), "cases": []}
+              "quick": args.quick, "clock": args.clock, "sessions": args.sessions, "machine": machine(), "cases": []}
     m = record["machine"]
     caches = ", ".join(f"{level} {c['bytes'] >> 10} KiB" for level, c in m["caches"].items())
     print(f"{m['cpu']}, {m['cores_available']} cores available, {caches}, {m['memory_bandwidth_gb_s']} GB/s copy "
-          f"bandwidth, load average {load_start[0]}; {args.clock} clock")
+          f"bandwidth, load average {load_start[0]}; {args.clock} clock, {args.sessions} sessions")
     print("per size: our median time [least-greatest round], each peer's speed-up (peer / ours) with its spread")
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), 0.0
+    sessions = []
+    with tempfile.TemporaryDirectory() as folder:
+        for number in range(1, args.sessions + 1):
+            path = Path(folder) / f"session-{number}.json"
+            command = [sys.executable, __file__, "--clock", args.clock, "--session", str(path),
+                       "--session-number", str(number)] + ["--quick"] * args.quick
+            command += [f"--only={word}" for word in args.only]
+            before = os.times()
+            subprocess.run(command, check=True)
+            after = os.times()
+            cpu += (after.children_user - before.children_user) + (after.children_system - before.children_system)
+            sessions.append(json.loads(path.read_text()))
+    print("\nall sessions joined:")
     for case in cases:
-        record["cases"].append(run_case(case, args.quick, args.clock, print_row))
+        record["cases"].append(case_record(case, [session[case.kernel] for session in sessions], args.clock))
+        for entry in record["cases"][-1]["results"]:
+            print_row(case, entry)
     record["duration_s"] = round(time.perf_counter() - start)
     # Near the duration on an idle machine: the run's length where nothing else runs.
-    record["cpu_s"] = round(time.process_time())
-    loads = [entry["load_average"][0] for case in record["cases"] for entry in case["results"]]
+    record["cpu_s"] = round(cpu)
+    loads = [entry["load_average"][key] for case in record["cases"] for entry in case["results"]
+             for key in ("min", "max")]
     m["load_average"] = {"start": load_start[0], "least": min(loads), "greatest": max(loads),
                          "end": round(os.getloadavg()[0], 2)}
     print(f"\n{record['duration_s']} s ({record['cpu_s']} s of CPU time); load average (1 min) {load_start[0]} "

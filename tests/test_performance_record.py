@@ -117,7 +117,7 @@ def test_time_per_unit_is_the_slope_and_noise_is_flagged(monkeypatch, ours, peer
 
     monkeypatch.setattr(_measures, "side_by_side", samples)
     slope = _measures.Slope(lengths, {"ours": lambda length: None, "qulacs": lambda length: None})
-    entry = slope.measure(_measures.Settings(3, 3, 0.0))
+    entry = _measures.entry_of(slope.measure(_measures.Settings(3, 3, 0.0)), per_unit=True)
     if not flagged:
         assert entry["ours"]["median"] == pytest.approx(2e-3, rel=0.1)
         assert entry["ratios"]["qulacs"]["median"] == pytest.approx(1.5, rel=0.1)
@@ -138,3 +138,12 @@ def test_side_by_side_rotates_the_order_and_keeps_every_round():
     assert {name: len(values) for name, values in samples.items()} == {"a": 3, "b": 3, "c": 3}
     # After one warm-up call each: rounds a b c, b c a, c a b.
     assert order[3:] == list("abcbcacab")
+
+
+def test_sessions_join_their_rounds_and_what_each_left_out():
+    first = {"series": {"ours": [1.0, 1.1], "peers": {"q": [2.0, 2.2]}, "ratios": {"q": [2.0, 2.0]}},
+             "facts": {"skipped": {"a": "slow"}}}
+    second = {"series": {"ours": [1.2], "peers": {}, "ratios": {}}, "facts": {"skipped": {"q": "slow"}}}
+    entry = _measures.entry_of(_measures.merge([first, second]))
+    assert (entry["ours"]["rounds"], entry["ours"]["median"], entry["ratios"]["q"]["rounds"]) == (3, 1.1, 2)
+    assert (entry["skipped"], entry["sessions"]) == ({"a": "slow", "q": "slow"}, 2)
