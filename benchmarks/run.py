@@ -11,10 +11,11 @@ JSON file that the documentation's performance page plots.
 The file goes to docs/performance/<cpu>-<date>.json unless --output says otherwise.
 Each size is measured in rounds: a round times ours, each peer and the floor once
 each (several calls in a row for a fast call), in an order rotated from round to
-round, so that load from other work falls on all alike. Every figure is the median
-over the rounds with its spread (quartiles, least and greatest round); a speed-up
-(peer / ours, above 1: ours is faster) is taken within each round. A figure whose
-rounds spread wider than its value is flagged. Time per gate is the least-squares
+round, so that load from other work falls on all alike. A run is three sessions,
+separate processes one after another (--sessions), whose rounds are joined. Every
+figure is the median over all rounds with its spread (quartiles, least and greatest
+round); a speed-up (peer / ours, above 1: ours is faster) is taken within each
+round. A figure whose rounds spread wider than its value is flagged. Time per gate is the least-squares
 slope of call time over several circuit lengths, never a difference of two times.
 --compare prints every figure of the new run whose median falls outside the spread
 an earlier file states for it. --clock cpu times the process's CPU time instead of

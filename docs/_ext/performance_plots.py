@@ -137,8 +137,12 @@ def machine_lines(record):
     clock = {"wall": "wall time", "cpu": "the process's CPU time (user plus system, all threads), which on an "
              "idle machine equals the wall time of a call on one thread and leaves out the time other work holds "
              "the core; the two kernels that use both cores on wall time"}[record.get("clock", "wall")]
-    lines = [f":Recorded: {record['recorded']}, in {record['duration_s'] / 60:.0f} minutes",
+    sessions = record.get("sessions", 1)
+    lines = [f":Recorded: {record['recorded']}, in {record['duration_s'] / 60:.0f} minutes "
+             f"({record.get('cpu_s', record['duration_s']) / 60:.0f} minutes of CPU time)",
              f":Clock: {clock}",
+             f":Rounds: {sessions} sessions, separate processes one after another, each with two to four "
+             f"rounds per size; a figure joins the rounds of all sessions",
              f":CPU: {m['cpu']}, {m['cores_available']} of {m['cores']} logical processors available",
              f":Vector width: {m['simd_width_bits']} bits",
              f":Caches: {caches}; a statevector of up to {in_cache} qubits "
@@ -255,19 +259,19 @@ def qaoa_lines(record):
 
 
 def conversion_lines(record):
+    """Per size, our call's time, then each conversion's time as a share of it, the fastest in bold."""
     case = case_of(record, kind="conversion")
     sizes = [e["size"] for e in case["results"]]
     header = ["Conversion"] + [f"{s} qubits" for s in sizes]
-    rows = [["Our call (``run_statevector``)"] + [spread(e["ours"], seconds_text) for e in case["results"]]]
+    rows = [["Our call (``run_statevector``), time"] + [spread(e["ours"], seconds_text) for e in case["results"]]]
     for name in case["results"][0]["peers"]:
         cells = []
         for entry in case["results"]:
             fastest = min(entry["ratios"], key=lambda n: entry["ratios"][n]["median"])
-            share = entry["ratios"][name]["median"]
-            cells.append(f"{'**' if name == fastest else ''}{seconds_text(entry['peers'][name]['median'])}, "
-                         f"{share:.0%} of the call{'**' if name == fastest else ''}")
+            share = f"{entry['ratios'][name]['median']:.0%}"
+            cells.append(f"**{share}**" if name == fastest else share)
         rows.append([f"``{name}``"] + cells)
-    return list_table(header, rows)
+    return list_table(header, rows, [52] + [12] * len(sizes))
 
 
 def best_peer(entry):
