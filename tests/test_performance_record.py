@@ -59,14 +59,15 @@ def test_every_speed_up_the_readme_quotes_is_the_recorded_median(record):
     assert len(ANY_FIGURE.findall(section)) == len(quoted), "a figure without its <!-- figure: ... --> marker"
     readme = (ROOT / "README.md").read_text(encoding="utf-8")
     assert len(SPEED_UP.findall(readme)) == len(SPEED_UP.findall(section)), "a speed-up outside ## Performance"
+    wrong = []  # every mismatch at once, so that one edit after a re-recording fixes them all
     for match in quoted:
         ratio = entry_of(record, match["kernel"], int(match["size"]))["ratios"][match["peer"]]["median"]
-        shown = ratio if match["sense"] == "faster" else 1 / ratio
-        decimals = len(match["value"].partition(".")[2])
-        expected = f"{shown:.{decimals}f}x {match['sense']}"
-        assert (ratio >= 1) == (match["sense"] == "faster"), f"{match[0]!r}: the recorded speed-up is {ratio:.3g}"
-        assert f"{match['value']}x {match['sense']}" == expected, (
-            f"{match[0]!r} should read {expected!r} (recorded median {ratio:.4g})")
+        sense = "faster" if ratio >= 1 else "slower"
+        shown = ratio if sense == "faster" else 1 / ratio
+        expected = f"{shown:.{len(match['value'].partition('.')[2])}f}x {sense}"
+        if f"{match['value']}x {match['sense']}" != expected:
+            wrong.append(f"{match[0]!r} should read {expected!r} (recorded median speed-up {ratio:.4g})")
+    assert not wrong, "\n".join(wrong)
 
 
 def test_docs_pages_type_no_speed_up_of_their_own():
