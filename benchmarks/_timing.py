@@ -70,6 +70,11 @@ def calls_per_sample(call, sample_seconds, clock=time.perf_counter):
     return max(1, math.ceil(sample_seconds / max(first, 1e-9))), first
 
 
+# A call at least this long is a fair sample on its first run (its state and result
+# are fresh memory on every run alike), so its warm-up run counts as round one.
+FAIR_FIRST_SECONDS = 0.5
+
+
 def side_by_side(calls, rounds, min_rounds, budget, sample_seconds=0.02, log=None, clock=time.perf_counter):
     """Seconds per call of every callable in `calls` (name -> callable), one list each,
     measured in rounds on `clock`: each round times one sample of every call, the
@@ -77,10 +82,16 @@ def side_by_side(calls, rounds, min_rounds, budget, sample_seconds=0.02, log=Non
     `min_rounds` once `budget` seconds (wall time) are spent. A sample of a fast call
     is several calls in a row, together at least `sample_seconds`."""
     names = list(calls)
-    numbers = {name: calls_per_sample(calls[name], sample_seconds, clock)[0] for name in names}
+    warm_up = {name: calls_per_sample(calls[name], sample_seconds, clock) for name in names}
+    numbers = {name: number for name, (number, _) in warm_up.items()}
     samples = {name: [] for name in names}
     start = time.perf_counter()
-    for round_number in range(rounds):
+    if any(first >= FAIR_FIRST_SECONDS for _, first in warm_up.values()):
+        for name in names:
+            first = warm_up[name][1]
+            fair = first >= FAIR_FIRST_SECONDS
+            samples[name].append(first if fair else time_sample(calls[name], numbers[name], clock))
+    for round_number in range(len(samples[names[0]]), rounds):
         shift = round_number % len(names)
         for name in names[shift:] + names[:shift]:
             samples[name].append(time_sample(calls[name], numbers[name], clock))

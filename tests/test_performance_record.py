@@ -148,3 +148,19 @@ def test_sessions_join_their_rounds_and_what_each_left_out():
     entry = _measures.entry_of(_measures.merge([first, second]))
     assert (entry["ours"]["rounds"], entry["ours"]["median"], entry["ratios"]["q"]["rounds"]) == (3, 1.1, 2)
     assert (entry["skipped"], entry["sessions"]) == ({"a": "slow", "q": "slow"}, 2)
+
+
+def test_a_long_calls_warm_up_run_is_its_first_round():
+    now, runs = [0.0], {"long": 0, "short": 0}
+
+    def taking(name, seconds):
+        def call():
+            runs[name] += 1
+            now[0] += seconds
+        return call
+
+    calls = {"long": taking("long", 1.0), "short": taking("short", 0.125)}
+    samples = _timing.side_by_side(calls, rounds=2, min_rounds=2, budget=0.0, sample_seconds=0.0,
+                                   clock=lambda: now[0])
+    assert samples == {"long": [1.0, 1.0], "short": [0.125, 0.125]}
+    assert runs == {"long": 2, "short": 3}
