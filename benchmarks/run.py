@@ -2,7 +2,7 @@
 side in one run with every installed peer that does the same job, written to one
 JSON file that the documentation's performance page plots.
 
-    PYTHONPATH=build:python python3 benchmarks/run.py                 # record (about 25 minutes)
+    PYTHONPATH=build:python python3 benchmarks/run.py                 # record (about 20 minutes)
     PYTHONPATH=build:python python3 benchmarks/run.py --quick         # small sizes only
     PYTHONPATH=build:python python3 benchmarks/run.py --only qaoa     # kernels matching a word
     PYTHONPATH=build:python python3 benchmarks/run.py --compare docs/performance/OLD.json
