@@ -2,16 +2,24 @@
 side in one run with every installed peer that does the same job, written to one
 JSON file that the documentation's performance page plots.
 
-    PYTHONPATH=build:python python3 benchmarks/run.py                 # record
+    PYTHONPATH=build:python python3 benchmarks/run.py                 # record (about 20 minutes)
     PYTHONPATH=build:python python3 benchmarks/run.py --quick         # small sizes only
-    PYTHONPATH=build:python python3 benchmarks/run.py --only stoer    # kernels matching a word
+    PYTHONPATH=build:python python3 benchmarks/run.py --only qaoa     # kernels matching a word
+    PYTHONPATH=build:python python3 benchmarks/run.py --compare docs/performance/OLD.json
+    PYTHONPATH=build:python python3 benchmarks/run.py --clock cpu     # on a shared machine
 
 The file goes to docs/performance/<cpu>-<date>.json unless --output says otherwise.
-Per size it holds the best and the median of repeated runs of ours and of each
-peer, the ratio peer / ours (above 1: ours is faster), and where a physical floor
-is known, the fraction of it reached (floor time / our best time). Per kernel it
-holds the growth exponent fitted over the sizes. A peer that is not installed is
-skipped with a note; a peer whose next size would take too long is skipped there.
+Each size is measured in rounds: a round times ours, each peer and the floor once
+each (several calls in a row for a fast call), in an order rotated from round to
+round, so that load from other work falls on all alike. A run is three sessions,
+separate processes one after another (--sessions), whose rounds are joined. Every
+figure is the median over all rounds with its spread (quartiles, least and greatest
+round); a speed-up (peer / ours, above 1: ours is faster) is taken within each
+round. A figure whose rounds spread wider than its value is flagged. Time per gate is the least-squares
+slope of call time over several circuit lengths, never a difference of two times.
+--compare prints every figure of the new run whose median falls outside the spread
+an earlier file states for it. --clock cpu times the process's CPU time instead of
+the wall time (see _timing.py), except for the kernels that use both cores.
 """
 
 import argparse
@@ -24,7 +32,9 @@ import os
 import platform
 import re
 import statistics
+import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -42,6 +52,10 @@ sys.path.insert(0, str(HERE))
 
 import inputs  # noqa: E402
 import numpy_peers  # noqa: E402
+import qaoa  # noqa: E402
+import statevector  # noqa: E402
+from _measures import Calls, Settings, entry_of, merge  # noqa: E402
+from _timing import best_of  # noqa: E402
 
 PEER_PACKAGES = {
     "numpy": "numpy", "dimod": "dimod", "qulacs": "qulacs", "qiskit": "qiskit", "qiskit-aer": "qiskit_aer",
@@ -49,8 +63,8 @@ PEER_PACKAGES = {
     "dwave-networkx": "dwave_networkx", "qiskit-addon-cutting": "qiskit_addon_cutting",
 }
 SHARED_NOTE = ("Recorded on a shared machine with 2 cores, other work running beside it: wall times move by "
-               "tens of percent from run to run. Best and median of repeated runs are kept; ratios come from "
-               "the best times, measured side by side in one run.")
+               "tens of percent from run to run. Each figure is the median of rounds measured side by side, "
+               "stated with its spread over the rounds; re-record on a quiet machine for final figures.")
 
 
 def load_peers():
@@ -64,22 +78,6 @@ def load_peers():
 
 
 PEERS, MISSING = load_peers()
-
-
-# ----- timing ---------------------------------------------------------------------------
-
-def measure(function, repeats, budget):
-    """Best and median wall time of repeated calls: at most `repeats`, and no more
-    once `budget` seconds are spent (at least one call)."""
-    times, spent = [], 0.0
-    while len(times) < repeats and (spent < budget or not times):
-        start = time.perf_counter()
-        result = function()
-        elapsed = time.perf_counter() - start
-        del result  # freed outside the timed span
-        times.append(elapsed)
-        spent += elapsed
-    return {"best": min(times), "median": statistics.median(times), "runs": len(times)}
 
 
 def fit_growth(sizes, seconds, form):
@@ -109,12 +107,31 @@ def cpu_info():
     return model, width
 
 
+def cache_sizes(cpu="/sys/devices/system/cpu/cpu0/cache"):
+    """Bytes of each data or unified cache level of one core (L1d, L2, L3), as the
+    kernel reports them; how many cores share each level beside it."""
+    caches = {}
+    for index in sorted(Path(cpu).glob("index*")):
+        try:
+            kind = (index / "type").read_text().strip()
+            if kind == "Instruction":
+                continue
+            level = (index / "level").read_text().strip()
+            text = (index / "size").read_text().strip()
+            shared = (index / "shared_cpu_list").read_text().strip()
+        except OSError:
+            continue
+        units = {"K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
+        size = int(text[:-1]) * units[text[-1]] if text[-1] in units else int(text)
+        caches[f"L{level}" + ("d" if kind == "Data" else "")] = {"bytes": size, "shared_by_cpus": shared}
+    return caches
+
+
 def memory_bandwidth():
     """Bytes per second of a numpy copy of 256 MiB (read plus write), best of five."""
     source = np.ones(32 << 20)
     target = np.empty_like(source)
-    best = measure(lambda: np.copyto(target, source), 5, 10.0)["best"]
-    return 2 * source.nbytes / best
+    return 2 * source.nbytes / best_of(lambda: np.copyto(target, source), 5)
 
 
 def machine():
@@ -129,6 +146,7 @@ def machine():
         "cores": os.cpu_count(),
         "cores_available": len(os.sched_getaffinity(0)),
         "simd_width_bits": width,
+        "caches": cache_sizes(),
         "memory_bandwidth_gb_s": round(memory_bandwidth() / 1e9, 2),
         "system": f"{platform.system()} {platform.release()}",
         "versions": versions,
@@ -217,110 +235,6 @@ def solve_exact_case(n):
         couplings = [((position[i], position[j]), w) for i, j, w in interactions if i != j]
         calls["dimod"] = lambda: dimod.ExactSolver().sample(dimod_ising(dimod, h, couplings, n)).first
     return calls, None
-
-
-def statevector_gates(n, count=60):
-    """A fixed number of gates at every size (h, rz, cx over the qubits in turn), so
-    that the time grows as 2^n alone."""
-    gates = []
-    for k in range(count // 3):
-        q = k % n
-        gates += [("h", [q], []), ("rz", [(q + 1) % n], [inputs.ANGLE]), ("cx", [q, (q + 1) % n], [])]
-    return gates
-
-
-def peer_circuit(circuit, gates, h, rz, cx):
-    """The gate list as a peer's circuit, through that peer's three gate adders."""
-    for name, qubits, params in gates:
-        if name == "h":
-            h(circuit, qubits[0])
-        elif name == "rz":
-            rz(circuit, qubits[0], params[0])
-        else:
-            cx(circuit, qubits[0], qubits[1])
-    return circuit
-
-
-def qulacs_circuit(qulacs, gates, n):
-    # qulacs' rotation sign is the opposite of the usual one.
-    return peer_circuit(qulacs.QuantumCircuit(n), gates, lambda c, q: c.add_H_gate(q),
-                        lambda c, q, angle: c.add_RZ_gate(q, -angle), lambda c, q, t: c.add_CNOT_gate(q, t))
-
-
-def qiskit_circuit(qiskit, gates, n):
-    return peer_circuit(qiskit.QuantumCircuit(n), gates, lambda c, q: c.h(q), lambda c, q, angle: c.rz(angle, q),
-                        lambda c, q, t: c.cx(q, t))
-
-
-def statevector_peers(gates, n):
-    """Each peer runs the circuit from |0...0> and hands back its state (a numpy array:
-    no Python object per amplitude)."""
-    calls = {}
-    if "qulacs" in PEERS:
-        qulacs = PEERS["qulacs"]
-        qulacs_gates, state = qulacs_circuit(qulacs, gates, n), qulacs.QuantumState(n)
-
-        def with_qulacs():
-            state.set_zero_state()
-            qulacs_gates.update_quantum_state(state)
-            return state.get_vector()
-
-        calls["qulacs"] = with_qulacs
-    if "qiskit" in PEERS:
-        from qiskit.quantum_info import Statevector
-
-        qiskit_gates = qiskit_circuit(PEERS["qiskit"], gates, n)
-        calls["qiskit"] = lambda: Statevector(qiskit_gates).data
-    if "qiskit-aer" in PEERS:
-        simulator = PEERS["qiskit-aer"].AerSimulator(method="statevector", max_parallel_threads=1)
-        aer_gates = qiskit_circuit(PEERS["qiskit"], gates, n)
-        aer_gates.save_statevector()
-        calls["qiskit-aer"] = lambda: simulator.run(aer_gates).result().get_statevector()
-    calls["numpy"] = lambda: numpy_peers.numpy_run(gates, n)
-    return calls
-
-
-def memory_pass(n):
-    """One read and one write of the whole state in place (numpy negates its 2^(n+1)
-    doubles): the least memory traffic one gate can cost."""
-    state = np.zeros(2 << n)
-    return lambda: np.negative(state, out=state)
-
-
-def statevector_case(n):
-    gates = statevector_gates(n)
-    calls = {"ours": lambda: vesko_core.run_statevector(gates, n), **statevector_peers(gates, n)}
-    one_pass = memory_pass(n)
-    parts = np.zeros(2 << n)
-
-    def floor():
-        # Every gate moves the state once; the result holds 2^(n+1) new floats (its
-        # 2^n tuples are left out, so this is a lower bound).
-        for _ in gates:
-            one_pass()
-        return parts.tolist()
-
-    return calls, floor
-
-
-class Difference:
-    """Time per gate: a run of three passes of a circuit minus a run of one pass,
-    over two passes' gates; allocation and result conversion cancel."""
-
-    def __init__(self, short, long, gates):
-        self.short, self.long, self.gates = short, long, gates
-
-
-def statevector_gate_case(n):
-    one = statevector_gates(n, 30)
-    three = one * 3
-    calls = {"ours": Difference(lambda: vesko_core.run_statevector(one, n),
-                                lambda: vesko_core.run_statevector(three, n), 2 * len(one))}
-    short_peers, long_peers = statevector_peers(one, n), statevector_peers(three, n)
-    for name in ("qulacs", "qiskit-aer"):
-        if name in short_peers:
-            calls[name] = Difference(short_peers[name], long_peers[name], 2 * len(one))
-    return calls, memory_pass(n)
 
 
 def pymatching_table(pymatching, n, z_stabilizers):
@@ -444,36 +358,78 @@ def reconstruct_case(n_samples):
     return calls, None
 
 
-# kernel, title, size name, sizes, quick sizes, build, growth form, expected exponent,
-# what the floor is (None: no known floor)
+def statevector_whole_call(n):
+    return statevector.whole_call_case(PEERS, n)
+
+
+def statevector_per_gate(n):
+    return statevector.per_gate_case(PEERS, n)
+
+
+def qaoa_loop(n):
+    return qaoa.loop_case(PEERS, n)
+
+
+def qaoa_conversion(n):
+    return qaoa.conversion_case(PEERS, n)
+
+
+PEER_LIMIT = 5.0  # seconds per call past which a peer's next size is skipped
+
+
+class Case:
+    """One kernel measured at several sizes. `build(size)` returns a `Calls` or a
+    `Slope` (or, for the simple cases, a dict of calls with "ours" and a floor)."""
+
+    def __init__(self, kernel, title, size_name, sizes, quick_sizes, build, form=None, exponent=None, floor=None,
+                 kind="calls", unit=None, peer_limit=PEER_LIMIT, both_cores=False):
+        self.kernel, self.title, self.size_name = kernel, title, size_name
+        self.sizes, self.quick_sizes, self.build = sizes, quick_sizes, build
+        self.form, self.exponent, self.floor, self.kind, self.unit = form, exponent, floor, kind, unit
+        self.peer_limit = peer_limit  # None: no peer is skipped
+        self.both_cores = both_cores  # timed on the wall clock whatever the run's clock
+
+
+EVEN_QUBITS = [8, 10, 12, 14, 16, 18, 20, 22, 24]
 CASES = [
-    ("qubo_energy_spectrum", "QUBO energy spectrum, 200 terms", "variables", [12, 14, 16, 18, 20], [12, 14],
-     spectrum_case, "2^(k n)", 1, "the list of distinct levels as new Python floats"),
-    ("exact_ising_norm", "Exact Ising norm, 200 entries", "sites", [12, 14, 16, 18, 20], [12, 14],
-     ising_norm_case, "2^(k n)", 1, None),
-    ("IsingSimulator.solve_exact", "Exact Ising ground state, 200 interactions", "variables",
-     [12, 14, 16, 18, 20], [12, 14], solve_exact_case, "2^(k n)", 1, None),
-    ("run_statevector", "Statevector, 60 gates, result list included", "qubits", [16, 18, 20, 22, 24],
-     [12, 14], statevector_case, "2^(k n)", 1,
-     "one memory pass of the state per gate plus the result's new floats"),
-    ("run_statevector per gate", "Statevector, time per gate", "qubits", [16, 18, 20, 22], [12, 14],
-     statevector_gate_case, "2^(k n)", 1, "one in-place memory pass of the state"),
-    ("build_ecc_lookup_table", "Lookup decoder table", "distance", [3, 5], [3],
-     decoder_table_case, None, None, None),
-    ("logical_failure_probability", "Exact logical failure rate, table included", "distance", [3, 5], [3],
-     failure_case, None, None, None),
-    ("stoer_wagner_bisect", "Stoer-Wagner bisection, complete graph", "nodes", [50, 100, 200, 400, 800],
-     [50, 100], stoer_wagner_case, "n^k", 3, None),
-    ("vrp_qubo_terms", "Tour QUBO", "nodes", [10, 20, 40, 80], [10, 20], tour_case, "n^k", 3,
-     "the result dict of new float weights"),
-    ("simulate_qubo_runs", "Noisy runs, 200 variables, 2,000 terms, both cores", "runs",
-     [1000, 4000, 16000], [1000], runs_case, "n^k", 1, "the result's lists of ints and list of floats"),
-    ("cutting.reconstruct_expectation", "Reconstruction, 2 sub-circuits x 64 bitstrings, both cores",
-     "samples", [1000, 3000, 10000], [1000], reconstruct_case, "n^k", 1, None),
+    Case("qubo_energy_spectrum", "QUBO energy spectrum, 200 terms", "variables", [12, 14, 16, 18, 20], [12, 14],
+         spectrum_case, "2^(k n)", 1, "the list of distinct levels as new Python floats"),
+    Case("exact_ising_norm", "Exact Ising norm, 200 entries", "sites", [12, 14, 16, 18, 20], [12, 14],
+         ising_norm_case, "2^(k n)", 1),
+    Case("IsingSimulator.solve_exact", "Exact Ising ground state, 200 interactions", "variables",
+         [12, 14, 16, 18, 20], [12, 14], solve_exact_case, "2^(k n)", 1),
+    # qulacs and Aer are the statevector's headline peers up to 24 qubits; only the
+    # numpy-based ones (qiskit's Statevector, numpy) drop out at the largest sizes.
+    Case("run_statevector", "Statevector, 60 gates, from the gate list to the amplitudes", "qubits", EVEN_QUBITS,
+         [8, 10], statevector_whole_call, "2^(k n)", 1,
+         "one memory pass of the state per gate plus the result list made at C speed", peer_limit=20.0),
+    Case("run_statevector per gate", "Statevector, time per gate (slope over circuit lengths)", "qubits",
+         EVEN_QUBITS, [8, 10], statevector_per_gate, "2^(k n)", 1, "one in-place memory pass of the state",
+         kind="per-unit", unit="gate", peer_limit=20.0),
+    Case("QAOA loop", "QAOA loop: depth-1 MaxCut, 3-regular graph, a grid of angles, expectation with numpy",
+         "qubits", [8, 10, 12, 14, 16, 18, 20], [8, 10], qaoa_loop, kind="qaoa",
+         peer_limit=None),  # its grid shrinks as the size grows
+    Case("result to numpy", "Our result list into numpy, against the call that made it (QAOA circuit)",
+         "qubits", [8, 12, 16, 20], [8, 10], qaoa_conversion, kind="conversion"),
+    Case("build_ecc_lookup_table", "Lookup decoder table", "distance", [3, 5], [3], decoder_table_case),
+    Case("logical_failure_probability", "Exact logical failure rate, table included", "distance", [3, 5], [3],
+         failure_case),
+    Case("stoer_wagner_bisect", "Stoer-Wagner bisection, complete graph", "nodes", [50, 100, 200, 400, 800],
+         [50, 100], stoer_wagner_case, "n^k", 3),
+    Case("vrp_qubo_terms", "Tour QUBO", "nodes", [10, 20, 40, 80], [10, 20], tour_case, "n^k", 3,
+         "the result dict of new float weights"),
+    Case("simulate_qubo_runs", "Noisy runs, 200 variables, 2,000 terms, both cores", "runs",
+         [1000, 4000, 16000], [1000], runs_case, "n^k", 1, "the result's lists of ints and list of floats",
+         both_cores=True),
+    Case("cutting.reconstruct_expectation", "Reconstruction, 2 sub-circuits x 64 bitstrings, both cores",
+         "samples", [1000, 3000, 10000], [1000], reconstruct_case, "n^k", 1, both_cores=True),
 ]
 
-REPEATS, PEER_REPEATS, BUDGET = 7, 5, 2.0  # at most so many runs, fewer past BUDGET seconds
-PEER_LIMIT = 15.0  # seconds per call past which a peer's next size is skipped
+# Each size gets at most 4 rounds per session; after 2, no more once 1.5 s are spent.
+# The sessions are separate processes, one after another, so a figure's spread
+# takes in what changes between processes and over the run's length, not only
+# from one round to the next: a re-run lands within it.
+ROUNDS, MIN_ROUNDS, BUDGET, SESSIONS = 4, 2, 1.5, 3
 
 
 def expected_cost(form, exponent, size):
@@ -481,63 +437,101 @@ def expected_cost(form, exponent, size):
         return 2.0 ** (exponent * size)
     if form == "n^k":
         return float(size) ** exponent
-    return 2.0 ** (size * size)  # the decoder enumerates 2^(d^2) error patterns
+    return 2.0 ** size  # qubits, or the decoder's 2^(d^2) patterns seen through d: steep either way
 
 
-def time_call(call, repeats, budget):
-    if isinstance(call, Difference):
-        short, long = measure(call.short, repeats, budget), measure(call.long, repeats, budget)
-        return {"best": max(long["best"] - short["best"], 1e-12) / call.gates,
-                "median": max(long["median"] - short["median"], 1e-12) / call.gates,
-                "runs": min(short["runs"], long["runs"])}
-    return measure(call, repeats, budget)
-
-
-def run_case(case, quick, log):
-    kernel, title, size_name, sizes, quick_sizes, build, form, exponent, floor_what = case
-    sizes = quick_sizes if quick else sizes
+def run_case(case, quick, clock, log):
+    """One session's raw results of a case: [{"size", "raw"}] (see _measures)."""
+    settings = Settings(ROUNDS, MIN_ROUNDS, BUDGET, clock="wall" if case.both_cores else clock)
     results, last = [], {}
-    for size in sizes:
-        calls, floor = build(size)
-        entry = {"size": size, "peers": {}, "skipped": {}}
-        entry["ours"] = time_call(calls.pop("ours"), REPEATS, BUDGET)
-        for name, call in calls.items():
-            if name in last:
-                previous_size, previous = last[name]
-                projected = previous * expected_cost(form, exponent, size) / expected_cost(form, exponent,
-                                                                                            previous_size)
-                if projected > PEER_LIMIT:
-                    entry["skipped"][name] = f"about {projected:.0f} s per call projected"
-                    continue
-            timing = time_call(call, PEER_REPEATS, BUDGET)
-            entry["peers"][name] = timing
-            last[name] = (size, timing["best"] * (3 if isinstance(call, Difference) else 1))
-        ours = entry["ours"]["best"]
-        entry["ratios"] = {name: t["best"] / ours for name, t in entry["peers"].items()}
-        if floor is not None:
-            floor_time = measure(floor, REPEATS, BUDGET)["best"]
-            entry["floor"] = {"seconds": floor_time, "fraction": floor_time / ours}
-        results.append(entry)
-        log(kernel, size, entry)
+    for size in case.quick_sizes if quick else case.sizes:
+        measured = case.build(size)
+        if isinstance(measured, tuple):
+            calls, floor = measured
+            measured = Calls(calls.pop("ours"), calls, floor)
+        skipped = {}
+        for name, (previous_size, seconds) in last.items():
+            projected = seconds * expected_cost(case.form, case.exponent or 1, size) / expected_cost(
+                case.form, case.exponent or 1, previous_size)
+            if case.peer_limit is not None and projected > case.peer_limit:
+                skipped[name] = f"about {projected:.0f} s per call projected"
+        raw = measured.measure(settings, excluded=skipped)
+        raw["facts"]["skipped"] = {**skipped, **raw["facts"].pop("skipped_variants", {})}
+        raw["series"]["load_average"] = [round(os.getloadavg()[0], 2)]
+        for name, seconds in raw.pop("call_seconds").items():
+            last[name] = (size, seconds)
+        results.append({"size": size, "raw": raw})
+        log(case, {"size": size, **entry_of(raw, case.kind == "per-unit")})
+    return results
+
+
+def case_record(case, sessions, clock):
+    """The case as the results file holds it, every size's rounds of all sessions joined."""
+    results = []
+    for size in [r["size"] for r in sessions[0]]:
+        raws = [r["raw"] for session in sessions for r in session if r["size"] == size]
+        results.append({"size": size, **entry_of(merge(raws), case.kind == "per-unit")})
     fitted = None
-    if form is not None:
+    if case.form is not None:
         # Over the three largest sizes, where the call's fixed cost no longer counts.
-        heavy = [(r["size"], r["ours"]["best"]) for r in results][-3:]
-        fitted = fit_growth([p[0] for p in heavy], [p[1] for p in heavy], form)
-    return {"kernel": kernel, "title": title, "size_name": size_name,
-            "growth": {"form": form, "expected": exponent, "fitted": fitted}, "floor": floor_what,
-            "results": results}
+        heavy = [(r["size"], r["ours"]["median"]) for r in results][-3:]
+        if all(seconds > 0 for _, seconds in heavy):
+            fitted = fit_growth([p[0] for p in heavy], [p[1] for p in heavy], case.form)
+    return {"kernel": case.kernel, "title": case.title, "size_name": case.size_name, "kind": case.kind,
+            "unit": case.unit, "clock": "wall" if case.both_cores else clock,
+            "growth": {"form": case.form, "expected": case.exponent, "fitted": fitted},
+            "floor": case.floor, "results": results}
 
 
-def print_row(kernel, size, entry):
-    ours = entry["ours"]["best"]
-    best_peer = min(entry["peers"].items(), key=lambda item: item[1]["best"], default=None)
-    peer_text = (f"{best_peer[0]:>20s} {best_peer[1]['best'] * 1e3:11.3f} ms {best_peer[1]['best'] / ours:9.2f}x"
-                 if best_peer else f"{'-':>20s} {'':>14s} {'':>10s}")
-    floor = f"{entry['floor']['fraction']:6.2f}" if "floor" in entry else ""
-    print(f"{kernel:28s} {size:>6} {ours * 1e3:11.3f} ms {peer_text} {floor}", flush=True)
+def spread_text(figure, scale=1.0, digits=3):
+    return (f"{figure['median'] * scale:.{digits}g} [{figure['min'] * scale:.{digits}g}"
+            f"-{figure['max'] * scale:.{digits}g}]")
+
+
+def print_row(case, entry, prefix=""):
+    """One line per size: our median time and spread, each peer's speed-up and spread."""
+    unit = f" per {case.unit}" if case.unit else ""
+    ratios = "  ".join(f"{name} {spread_text(figure, digits=3)}x" for name, figure in entry["ratios"].items())
+    for name, variant in entry.get("variants", {}).items():
+        ratios += f"  ({name} {spread_text(variant['seconds'], 1e3)} ms)"
+    floor = f"  floor {spread_text(entry['floor']['fraction'], digits=2)}" if "floor" in entry else ""
+    print(f"{prefix}{case.kernel:26s} {entry['size']:>6} {spread_text(entry['ours'], 1e3)} ms{unit}, "
+          f"{entry['ours']['rounds']} rounds  {ratios}{floor}", flush=True)
     for name, reason in entry["skipped"].items():
-        print(f"{'':36s} {name} skipped: {reason}")
+        print(f"{prefix}{'':34s}{name} skipped: {reason}")
+    if not prefix:  # a session's own spreads are not the run's
+        for flag in entry["flags"]:
+            print(f"{'':34s}FLAG {flag}")
+
+
+def figures_of(case):
+    """(label, figure) of every figure a case states: our time, speed-ups, floor fraction."""
+    for entry in case["results"]:
+        where = f"{case['kernel']} {entry['size']}"
+        yield f"{where} ours", entry["ours"]
+        for name, figure in entry["ratios"].items():
+            yield f"{where} {name} speed-up", figure
+        for name, variant in entry.get("variants", {}).items():
+            yield f"{where} {name}", variant["seconds"]
+            for peer, figure in variant["ratios"].items():
+                yield f"{where} {peer} speed-up over {name}", figure
+        if "floor" in entry:
+            yield f"{where} floor fraction", entry["floor"]["fraction"]
+
+
+def compare(old, new):
+    """Every figure of `new` whose median lies outside the spread `old` states for it."""
+    old_figures = {label: figure for case in old["cases"] for label, figure in figures_of(case)}
+    outside, checked = [], 0
+    for case in new["cases"]:
+        for label, figure in figures_of(case):
+            if label not in old_figures:
+                continue
+            checked += 1
+            before = old_figures[label]
+            if not before["min"] <= figure["median"] <= before["max"]:
+                outside.append(f"{label}: {figure['median']:.4g} outside [{before['min']:.4g}, {before['max']:.4g}]")
+    return checked, outside
 
 
 def default_output():
@@ -546,34 +540,86 @@ def default_output():
     return ROOT / "docs" / "performance" / f"{slug or platform.machine()}-{datetime.date.today()}.json"
 
 
+def run_session(cases, args):
+    """One session: every case in this process, raw results to args.session."""
+    prefix = f"[session {args.session_number}] "
+    raw = {}
+    for case in cases:
+        raw[case.kernel] = run_case(case, args.quick, args.clock, lambda c, e: print_row(c, e, prefix))
+    args.session.write_text(json.dumps(raw) + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quick", action="store_true", help="the two smallest sizes only, for a try")
     parser.add_argument("--only", action="append", default=[], help="kernels whose name contains this word")
     parser.add_argument("--output", type=Path, help="the JSON file (default docs/performance/<cpu>-<date>.json)")
+    parser.add_argument("--compare", type=Path, help="an earlier results file: list the figures outside its spread")
+    parser.add_argument("--clock", choices=("wall", "cpu"), default="wall",
+                        help="wall time (default), or the process's CPU time for a shared machine; the kernels "
+                             "that use both cores are timed on the wall clock either way")
+    parser.add_argument("--sessions", type=int, default=SESSIONS,
+                        help=f"processes run one after another, their rounds joined (default {SESSIONS})")
+    parser.add_argument("--session", type=Path, help=argparse.SUPPRESS)  # a session's raw results go here
+    parser.add_argument("--session-number", type=int, default=1, help=argparse.SUPPRESS)
     args = parser.parse_args()
-    cases = [c for c in CASES if not args.only or any(word in c[0] for word in args.only)]
+    cases = [c for c in CASES if not args.only or any(word.lower() in c.kernel.lower() for word in args.only)]
+    if args.session:
+        return run_session(cases, args)
     for name, reason in MISSING.items():
         print(f"peer {name} skipped: {reason}")
-    record = {"format": 1, "recorded": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
-              "quick": args.quick, "machine": machine(), "cases": []}
-    print(f"{record['machine']['cpu']}, {record['machine']['cores_available']} cores available, "
-          f"{record['machine']['memory_bandwidth_gb_s']} GB/s copy bandwidth")
-    print(f"{'kernel':28s} {'size':>6} {'ours':>14s} {'best peer':>20s} {'its time':>14s} {'ratio':>10s} floor")
-    start = time.perf_counter()
+    load_start = [round(value, 2) for value in os.getloadavg()]
+    record = {"format": 2, "recorded": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+              "quick": args.quick, "clock": args.clock, "sessions": args.sessions, "machine": machine(), "cases": []}
+    m = record["machine"]
+    caches = ", ".join(f"{level} {c['bytes'] >> 10} KiB" for level, c in m["caches"].items())
+    print(f"{m['cpu']}, {m['cores_available']} cores available, {caches}, {m['memory_bandwidth_gb_s']} GB/s copy "
+          f"bandwidth, load average {load_start[0]}; {args.clock} clock, {args.sessions} sessions")
+    print("per size: our median time [least-greatest round], each peer's speed-up (peer / ours) with its spread")
+    start, cpu = time.perf_counter(), 0.0
+    sessions = []
+    with tempfile.TemporaryDirectory() as folder:
+        for number in range(1, args.sessions + 1):
+            path = Path(folder) / f"session-{number}.json"
+            command = [sys.executable, __file__, "--clock", args.clock, "--session", str(path),
+                       "--session-number", str(number)] + ["--quick"] * args.quick
+            command += [f"--only={word}" for word in args.only]
+            before = os.times()
+            subprocess.run(command, check=True)
+            after = os.times()
+            cpu += (after.children_user - before.children_user) + (after.children_system - before.children_system)
+            sessions.append(json.loads(path.read_text()))
+    print("\nall sessions joined:")
     for case in cases:
-        record["cases"].append(run_case(case, args.quick, print_row))
+        record["cases"].append(case_record(case, [session[case.kernel] for session in sessions], args.clock))
+        for entry in record["cases"][-1]["results"]:
+            print_row(case, entry)
     record["duration_s"] = round(time.perf_counter() - start)
-    print("\nfitted growth (ours) against expected:")
+    # Near the duration on an idle machine: the run's length where nothing else runs.
+    record["cpu_s"] = round(cpu)
+    loads = [entry["load_average"][key] for case in record["cases"] for entry in case["results"]
+             for key in ("min", "max")]
+    m["load_average"] = {"start": load_start[0], "least": min(loads), "greatest": max(loads),
+                         "end": round(os.getloadavg()[0], 2)}
+    print(f"\n{record['duration_s']} s ({record['cpu_s']} s of CPU time); load average (1 min) {load_start[0]} "
+          f"at the start, {min(loads)} to {max(loads)} during the run")
+    print("fitted growth (ours) against expected:")
     for case in record["cases"]:
         growth = case["growth"]
         if growth["fitted"] is not None:
             print(f"  {case['kernel']:32s} {growth['form']:8s} k = {growth['fitted']:.2f} "
                   f"(expected {growth['expected']})")
+    flagged = [(case["kernel"], entry["size"], flag) for case in record["cases"] for entry in case["results"]
+               for flag in entry["flags"]]
+    print(f"{len(flagged)} figures flagged" + "".join(f"\n  {k} {s}: {f}" for k, s, f in flagged))
     output = args.output or default_output()
     output.parent.mkdir(parents=True, exist_ok=True)
     output.write_text(json.dumps(record, indent=1) + "\n")
     print(f"written to {output}")
+    if args.compare:
+        checked, outside = compare(json.loads(args.compare.read_text()), record)
+        print(f"\nagainst {args.compare}: {checked - len(outside)} of {checked} figures inside the stated spread"
+              + "".join(f"\n  {line}" for line in outside))
 
 
 if __name__ == "__main__":

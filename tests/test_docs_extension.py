@@ -122,3 +122,23 @@ def test_a_submodule_without_its_page_fails_the_build(tmp_path):
         vesko_docs.check_api_pages(app)
     (tmp_path / "api" / "cutting.rst").write_text(".. vesko-api:: vesko_core.cutting\n")
     vesko_docs.check_api_pages(app)
+
+
+def test_a_script_example_runs_as_main_in_its_own_interpreter(tmp_path):
+    # A spawn pool unpickles the script's functions from __main__ by the script's path;
+    # the examples folder is importable, and a failing script reports its exit.
+    (tmp_path / "beside.py").write_text("def square(x):\n    return x * x\n")
+    code = textwrap.dedent("""
+        import multiprocessing
+        from beside import square
+
+        def cube(x):
+            return x * square(x)
+
+        if __name__ == "__main__":
+            with multiprocessing.get_context("spawn").Pool(1) as pool:
+                print(pool.map(cube, [2, 3]))
+        """)
+    done = vesko_docs.run_script(code, tmp_path)
+    assert (done.returncode, done.stdout) == (0, "[8, 27]\n"), done.stderr
+    assert vesko_docs.run_script("raise SystemExit(3)", tmp_path).returncode == 3

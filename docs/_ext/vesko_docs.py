@@ -11,7 +11,10 @@
   have its page (docs/api/<name>.rst), or the build fails.
 - ``.. vesko-run::``: runs its Python code while the page is built and shows the
   code followed by what it printed; an exception fails the build. Blocks of one
-  page share a namespace, like cells of a notebook.
+  page share a namespace, like cells of a notebook. With ``:script:`` the block
+  runs alone as a script file in a fresh interpreter (so ``if __name__ ==
+  "__main__":`` and process pools that pickle its functions work), with the
+  repository's ``examples/`` importable; a non-zero exit fails the build.
 """
 
 from __future__ import annotations
@@ -20,6 +23,10 @@ import ast
 import contextlib
 import inspect
 import io
+import os
+import subprocess
+import sys
+import tempfile
 import textwrap
 import traceback
 from pathlib import Path
@@ -210,26 +217,47 @@ class ModuleApi(SphinxDirective):
 # Code that runs while the page is built
 
 
+SCRIPT_TIMEOUT = 300  # seconds
+
+
+def run_script(code: str, examples: Path) -> subprocess.CompletedProcess:
+    """Runs `code` as the script example.py in a fresh interpreter, in a temporary folder,
+    with `examples` on its import path."""
+    path = os.pathsep.join(p for p in (str(examples), os.environ.get("PYTHONPATH", "")) if p)
+    with tempfile.TemporaryDirectory() as folder:
+        script = Path(folder) / "example.py"
+        script.write_text(code, encoding="utf-8")
+        return subprocess.run([sys.executable, str(script)], cwd=folder, capture_output=True, text=True,
+                              timeout=SCRIPT_TIMEOUT, env={**os.environ, "PYTHONPATH": path})
+
+
 class RunExample(SphinxDirective):
     has_content = True
-    option_spec = {"hide-output": directives.flag, "hide-code": directives.flag}
+    option_spec = {"hide-output": directives.flag, "hide-code": directives.flag, "script": directives.flag}
 
     def run(self):
         code = textwrap.dedent("\n".join(self.content))
-        namespaces = self.env.temp_data.setdefault("vesko_run_namespaces", {})
-        namespace = namespaces.setdefault(self.env.docname, {"__name__": "__docs__"})
-        output = io.StringIO()
-        try:
-            with contextlib.redirect_stdout(output):
-                exec(compile(code, f"<{self.env.docname}:{self.lineno}>", "exec"), namespace)
-        except Exception:
-            raise self.error("example failed:\n" + traceback.format_exc())
+        if "script" in self.options:
+            done = run_script(code, Path(self.env.srcdir).parent / "examples")
+            if done.returncode:
+                raise self.error(f"example failed (exit {done.returncode}):\n{done.stdout}{done.stderr}")
+            printed = done.stdout
+        else:
+            namespaces = self.env.temp_data.setdefault("vesko_run_namespaces", {})
+            namespace = namespaces.setdefault(self.env.docname, {"__name__": "__docs__"})
+            output = io.StringIO()
+            try:
+                with contextlib.redirect_stdout(output):
+                    exec(compile(code, f"<{self.env.docname}:{self.lineno}>", "exec"), namespace)
+            except Exception:
+                raise self.error("example failed:\n" + traceback.format_exc())
+            printed = output.getvalue()
         result = []
         if "hide-code" not in self.options:
             block = nodes.literal_block(code, code, language="python")
             block["classes"].append("vesko-run-code")
             result.append(block)
-        text = output.getvalue().rstrip("\n")
+        text = printed.rstrip("\n")
         if text and "hide-output" not in self.options:
             block = nodes.literal_block(text, text, language="none")
             block["classes"].append("vesko-run-output")
