@@ -30,10 +30,12 @@ constexpr std::uint64_t no_limit = UINT64_MAX;
 
 std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
+#if !defined(_WIN32)
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
     std::uint64_t product = 0;
     return __builtin_mul_overflow(a, b, &product) ? no_limit : product;
 }
+#endif
 
 // A decimal number at the start of `text`, or no_limit.
 std::uint64_t parse_count(std::string_view text) {
