@@ -4,8 +4,16 @@
 // the same kernel library as the release wheels and compares the two outputs
 // with tools/release/compare_kernel_runs.py: line for line, except where a
 // result goes through a transcendental libm function (sin, cos, pow), which
-// each system's libm computes its own way. Lines starting with '#' describe the
-// machine and are not compared.
+// each system's libm computes its own way; that the kernels call the system's
+// own is checked on each platform (rotations_use_the_system_libm). Lines
+// starting with '#' describe the machine and are not compared.
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -230,6 +238,37 @@ void statevector() {
     }
 }
 
+// The statevector's rotations take sin and cos from the system's libm (the
+// UCRT on Windows), as the interpreter's math module does: one rx gate on |0>
+// gives amplitudes cos(theta/2) and -i sin(theta/2), which must equal, to the
+// bit, what the system's own functions return, looked up by name here.
+using Unary = double (*)(double);
+Unary system_libm(const char* name) {
+#if defined(_WIN32)
+    HMODULE ucrt = GetModuleHandleA("ucrtbase.dll");
+    return ucrt ? reinterpret_cast<Unary>(reinterpret_cast<void*>(GetProcAddress(ucrt, name))) : nullptr;
+#else
+    void* libm = dlopen("libm.so.6", RTLD_NOW | RTLD_NOLOAD);
+    return libm ? reinterpret_cast<Unary>(dlsym(libm, name)) : nullptr;
+#endif
+}
+
+void rotations_use_the_system_libm() {
+    const Unary system_sin = system_libm("sin"), system_cos = system_libm("cos");
+    print("libm", "system sin and cos found", system_sin && system_cos ? "yes" : "no");
+    if (!system_sin || !system_cos) return;
+    Stream stream{13};
+    std::uint64_t equal = 0, total = 0;
+    for (int k = 0; k < 200; ++k) {
+        const double theta = stream.weight() * 1e3;
+        const vesko::Statevector state = vesko::run_statevector({{"rx", {0}, {theta}}}, 1);
+        equal += std::bit_cast<std::uint64_t>(state.parts[0]) == std::bit_cast<std::uint64_t>(system_cos(theta * 0.5));
+        equal += std::bit_cast<std::uint64_t>(state.parts[3]) == std::bit_cast<std::uint64_t>(-system_sin(theta * 0.5));
+        total += 2;
+    }
+    print("libm", "rx amplitudes equal to the system's cos and sin", equal == total ? "all" : "not all");
+}
+
 void reconstruction() {
     Stream stream{3};
     const std::vector<std::string> labels{"A", "B", "C"};
@@ -280,6 +319,7 @@ int main() {
     stoer_wagner();
     tour_qubo();
     statevector();
+    rotations_use_the_system_libm();
     reconstruction();
     memory_limits();
     return 0;
