@@ -26,7 +26,9 @@ mkdir -p "$work"
 # and on Windows the UCRT's math functions ahead of Zig's runtime.
 flags=(-std=c++20 -O2 -ffp-contract=off -fno-math-errno -Wall -Wextra -Werror -Isrc)
 zig() { "$venv/python" -m ziglang "$@"; }
-windows=(-target x86_64-windows-gnu -mcpu=baseline)
+# As tools/build_wheels.sh compiles for each target, so Zig reuses the C++
+# runtime it built for the wheels.
+windows=(-target x86_64-windows-gnu -mcpu=baseline -g0)
 zig c++ "${windows[@]}" "${flags[@]}" tests/native/kernels_driver.cpp "$windows_build/libvesko_kernels.a" \
   build/wheels/ucrt-math-windows-amd64.lib -o "$work/kernels_driver.exe"
 zig c++ "${windows[@]}" "${flags[@]}" tests/native/thread_pool_check.cpp "$windows_build/libvesko_kernels.a" \

@@ -88,8 +88,10 @@ build_cross() {
   esac
   headers=$root/build/cpython/$([ "$system" = Darwin ] && echo macos || echo windows)
   # The architecture's baseline CPU, never the build machine's: the AVX2 and
-  # AVX-512 kernels are chosen at run time (src/runtime/simd.hpp).
-  local flags="-target $target -mcpu=baseline"
+  # AVX-512 kernels are chosen at run time (src/runtime/simd.hpp). No debug
+  # information (which Zig adds by default and no wheel ships): a third less
+  # compile time.
+  local flags="-target $target -mcpu=baseline -g0"
   # PC/pyconfig.h derives MS_WIN64 from _WIN64 only for MSVC.
   if [ "$system" = Windows ]; then flags="$flags -DMS_WIN64"; fi
   for tool in cc c++; do
