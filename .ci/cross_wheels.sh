@@ -14,7 +14,8 @@ platforms=("$@")
 [ ${#platforms[@]} -gt 0 ] || platforms=(macos-arm64 macos-x86_64 windows-amd64 windows-arm64)
 tools/build_wheels.sh "${platforms[@]}"
 venv=build/wheels/venv/bin
-"$venv/pip" install -q --disable-pip-version-check abi3audit capstone
+# The venv is shared with the Linux builds, which may be running.
+flock build/wheels/venv.lock "$venv/pip" install -q --disable-pip-version-check abi3audit capstone
 for platform in "${platforms[@]}"; do
   case "$platform" in
     macos-arm64) tag=macosx_11_0_arm64 ;;
