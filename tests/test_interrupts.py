@@ -21,6 +21,10 @@ import pytest
 import vesko_core
 from long_calls import LONG_CALLS
 
+# The children get their signals from os.kill and SIGALRM timers, which Windows
+# does not have.
+pytestmark = pytest.mark.skipif(sys.platform == "win32", reason="POSIX signals and timers")
+
 ROOT = Path(__file__).resolve().parent.parent
 CHILD_PATH = os.pathsep.join([str(ROOT / "build"), str(ROOT / "python")] + sys.path)
 

@@ -118,7 +118,8 @@ def test_declarations_agree_with_the_release_builds():
     project = tomllib.loads((ROOT / "pyproject.toml").read_text())
     # Each platform the release configuration builds is named by an OS classifier.
     classifiers = project["project"]["classifiers"]
-    platform_classifier = {"linux": "Operating System :: POSIX :: Linux", "macos": "Operating System :: MacOS"}
+    platform_classifier = {"linux": "Operating System :: POSIX :: Linux", "macos": "Operating System :: MacOS",
+                           "windows": "Operating System :: Microsoft :: Windows"}
     for platform in project["tool"]["cibuildwheel"].keys() & platform_classifier.keys():
         assert platform_classifier[platform] in classifiers
     # Each CPython version from the floor on is declared, without a gap, and the

@@ -1,36 +1,48 @@
 #!/usr/bin/env bash
-# Builds the release wheels into wheelhouse/: one cp310-abi3 wheel for each Linux
-# architecture (x86_64, aarch64), compiled by Zig against glibc 2.28 with its own
-# static libc++, checked by auditwheel and tagged manylinux_2_28.
+# Builds the release wheels into wheelhouse/, one cp310-abi3 wheel per platform,
+# all cross-compiled here by Zig's clang with Zig's own static libc++:
 #
-#   tools/build_wheels.sh [x86_64] [aarch64]     (default: both)
+#   x86_64, aarch64   Linux against glibc 2.28, checked by auditwheel and tagged
+#                     manylinux_2_28
+#   macos-arm64       macOS 11.0 and later (macosx_11_0_arm64)
+#   macos-x86_64      macOS 10.15 and later (macosx_10_15_x86_64)
+#   windows-amd64     Windows x64 against the UCRT (win_amd64)
+#   windows-arm64     Windows on Arm against the UCRT (win_arm64)
 #
+#   tools/build_wheels.sh [PLATFORM...]     (default: all of them)
+#
+# Each module is checked before its wheel reaches wheelhouse/
+# (tools/check_wheel_binary.py: exports, imported libraries, where each libm
+# function comes from, architecture and minimum OS version against the tag).
 # Everything it installs goes into a venv in build/wheels/ (untracked, reused by
-# later runs along with the build trees); PYTHON picks the host interpreter
-# (3.10 or later) whose stable-ABI headers the build uses.
+# later runs along with the build trees). PYTHON picks the host interpreter (3.10
+# or later) whose stable-ABI headers the Linux builds use; the macOS and Windows
+# builds use CPython's own headers for those platforms
+# (tools/release/cpython_headers.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 python=${PYTHON:-python3}
-archs=("$@")
-[ ${#archs[@]} -gt 0 ] || archs=(x86_64 aarch64)
+platforms=("$@")
+[ ${#platforms[@]} -gt 0 ] || platforms=(x86_64 aarch64 macos-arm64 macos-x86_64 windows-amd64 windows-arm64)
 glibc=2.28
 
 work="$root/build/wheels"
 mkdir -p "$work"
 venv="$work/venv/bin"
-# Two builds may run at once (the CI gates of the two architectures): they share
+# Several builds may run at once (the CI gates of the Linux architectures and of
+# macOS and Windows): they share
 # the venv, made and filled under a lock, and keep everything else apart.
 (
   flock 9
   [ -x "$work/venv/bin/python" ] || "$python" -m venv "$work/venv"
   "$venv/pip" install -q --disable-pip-version-check "ziglang==0.17.1" "scikit-build-core>=0.11" cmake ninja \
-    auditwheel wheel
+    auditwheel wheel "lief>=0.16"
 ) 9> "$work/venv.lock"
 mkdir -p "$root/wheelhouse"
 
-for arch in "${archs[@]}"; do
-  case "$arch" in x86_64 | aarch64) ;; *) echo "unknown architecture: $arch" >&2; exit 2 ;; esac
-  target="$arch-linux-gnu.$glibc"
+build_linux() {
+  local arch=$1
+  local target="$arch-linux-gnu.$glibc"
   # CMake takes one program per compiler: a wrapper that runs Zig's clang for the target.
   for tool in cc c++; do
     printf '#!/bin/sh\nexec "%s" -m ziglang %s -target %s "$@"\n' "$venv/python" "$tool" "$target" \
@@ -44,8 +56,7 @@ set(CMAKE_C_COMPILER "$work/zig-cc-$arch")
 set(CMAKE_CXX_COMPILER "$work/zig-c++-$arch")
 EOF
   echo "== building the $arch wheel with zig c++ -target $target"
-  build="$work/build-$arch"
-  dist="$work/dist-$arch"
+  local build="$work/build-$arch" dist="$work/dist-$arch" wheel policy
   rm -rf "$dist"
   # _PYTHON_HOST_PLATFORM names the target platform for the wheel tag.
   _PYTHON_HOST_PLATFORM="linux-$arch" PATH="$venv:$PATH" \
@@ -66,5 +77,97 @@ EOF
   "$venv/wheel" tags --remove --platform-tag "manylinux_2_28_$arch" "$wheel" >/dev/null
   rm -f "$root"/wheelhouse/*-manylinux_2_28_"$arch".whl
   mv "$dist"/*-manylinux_2_28_"$arch".whl "$root/wheelhouse/"
+}
+
+# macOS and Windows: the target's interpreter headers, a CMake toolchain for the
+# target with Zig's archiver, and the wheel tagged for the target directly.
+build_cross() {
+  local platform=$1 target system processor host_platform headers machine=""
+  case "$platform" in
+    # Macs with arm64 start at macOS 11. For x86_64, 10.15 is the oldest release
+    # that has every function the module imports (Zig's libc++ calls
+    # aligned_alloc, new in 10.15): tools/release/macos_availability.py checks it.
+    macos-arm64) target=aarch64-macos.11.0 system=Darwin processor=arm64 host_platform=macosx-11.0-arm64 ;;
+    macos-x86_64) target=x86_64-macos.10.15 system=Darwin processor=x86_64 host_platform=macosx-10.15-x86_64 ;;
+    windows-amd64) target=x86_64-windows-gnu system=Windows processor=AMD64 host_platform=win-amd64 machine=i386:x86-64 ;;
+    windows-arm64) target=aarch64-windows-gnu system=Windows processor=ARM64 host_platform=win-arm64 machine=arm64 ;;
+  esac
+  headers=$root/build/cpython/$([ "$system" = Darwin ] && echo macos || echo windows)
+  # The architecture's baseline CPU, never the build machine's: the AVX2 and
+  # AVX-512 kernels are chosen at run time (src/runtime/simd.hpp). No debug
+  # information (which Zig adds by default and no wheel ships): a third less
+  # compile time.
+  local flags="-target $target -mcpu=baseline -g0"
+  # PC/pyconfig.h derives MS_WIN64 from _WIN64 only for MSVC.
+  if [ "$system" = Windows ]; then flags="$flags -DMS_WIN64"; fi
+  for tool in cc c++; do
+    printf '#!/bin/sh\nexec "%s" -m ziglang %s %s "$@"\n' "$venv/python" "$tool" "$flags" > "$work/zig-$tool-$platform"
+    chmod +x "$work/zig-$tool-$platform"
+  done
+  for tool in ar ranlib; do
+    printf '#!/bin/sh\nexec "%s" -m ziglang %s "$@"\n' "$venv/python" "$tool" > "$work/zig-$tool"
+    chmod +x "$work/zig-$tool"
+  done
+  cat > "$work/toolchain-$platform.cmake" <<EOF
+set(CMAKE_SYSTEM_NAME $system)
+set(CMAKE_SYSTEM_PROCESSOR $processor)
+set(CMAKE_C_COMPILER "$work/zig-cc-$platform")
+set(CMAKE_CXX_COMPILER "$work/zig-c++-$platform")
+set(CMAKE_AR "$work/zig-ar" CACHE FILEPATH "")
+set(CMAKE_RANLIB "$work/zig-ranlib" CACHE FILEPATH "")
+# The target triple carries the macOS version; there is no SDK to look for.
+set(CMAKE_OSX_DEPLOYMENT_TARGET "" CACHE STRING "")
+set(CMAKE_OSX_SYSROOT "" CACHE PATH "")
+# Zig's Mach-O linker makes no bundles (-bundle) and has no export list.
+set(CMAKE_USER_MAKE_RULES_OVERRIDE "$work/rules-$platform.cmake")
+set(VESKO_EXPORT_LIST OFF CACHE BOOL "")
+EOF
+  if [ "$system" = Darwin ]; then
+    echo 'set(CMAKE_SHARED_MODULE_CREATE_CXX_FLAGS "-shared")' > "$work/rules-$platform.cmake"
+  else
+    : > "$work/rules-$platform.cmake"
+  fi
+  echo "== checking the $platform interpreter headers (tools/release/abi_probe.cpp)"
+  "$venv/python" -m ziglang c++ $flags -std=c++20 -c -o "$work/abi_probe.o" -DPy_LIMITED_API=0x030A0000 \
+    -I"$headers/include" "$root/tools/release/abi_probe.cpp"
+  local defines=(-C "cmake.define.Python_INCLUDE_DIR=$headers/include")
+  if [ "$system" = Windows ]; then
+    # python3.dll's import library, and the UCRT's math functions linked first.
+    "$venv/python" -m ziglang dlltool -d "$headers/python3.def" -l "$work/python3-$platform.lib" -m "$machine"
+    "$venv/python" -m ziglang dlltool -d "$root/tools/release/ucrt_math.def" -l "$work/ucrt-math-$platform.lib" \
+      -m "$machine"
+    defines+=(-C "cmake.define.Python_SABI_LIBRARY=$work/python3-$platform.lib" -C cmake.define.Python_SOSABI=
+      -C "cmake.define.VESKO_UCRT_MATH_LIBRARY=$work/ucrt-math-$platform.lib")
+  else
+    defines+=(-C cmake.define.Python_SOSABI=abi3)
+  fi
+  echo "== building the $platform wheel with zig c++ $flags"
+  local build="$work/build-$platform" dist="$work/dist-$platform" tag=${host_platform//[-.]/_} wheel
+  rm -rf "$dist"
+  CMAKE_GENERATOR=Ninja _PYTHON_HOST_PLATFORM="$host_platform" PATH="$venv:$PATH" \
+    "$venv/pip" wheel -q --disable-pip-version-check --no-build-isolation --no-deps -w "$dist" \
+    -C "cmake.define.CMAKE_TOOLCHAIN_FILE=$work/toolchain-$platform.cmake" "${defines[@]}" \
+    -C cmake.python-hints=false -C install.strip=false -C "build-dir=$build" "$root"
+  wheel=$(ls "$dist"/*-cp310-abi3-"$tag".whl)
+  "$venv/python" "$root/tools/check_wheel_binary.py" "$wheel" "$build"
+  rm -f "$root"/wheelhouse/*-"$tag".whl
+  mv "$wheel" "$root/wheelhouse/"
+}
+
+cross=0
+for platform in "${platforms[@]}"; do
+  case "$platform" in
+    x86_64 | aarch64) ;;
+    macos-arm64 | macos-x86_64 | windows-amd64 | windows-arm64) cross=1 ;;
+    *) echo "unknown platform: $platform" >&2; exit 2 ;;
+  esac
+done
+[ "$cross" = 0 ] || "$venv/python" "$root/tools/release/cpython_headers.py" "$root/build"
+
+for platform in "${platforms[@]}"; do
+  case "$platform" in
+    x86_64 | aarch64) build_linux "$platform" ;;
+    *) build_cross "$platform" ;;
+  esac
 done
 ls -l "$root"/wheelhouse/*.whl

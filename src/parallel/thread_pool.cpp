@@ -8,14 +8,19 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <signal.h>
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <bit>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -107,8 +112,17 @@ std::size_t logical_processors() {
         CPU_FREE(set);
         if (errno != EINVAL) break;  // EINVAL: the mask is larger than `size` CPUs
     }
+#elif defined(_WIN32)
+    // The process's affinity mask covers one processor group; a process whose
+    // threads may run in several groups (the default from Windows 11 on) gets
+    // no mask and counts the processors of every group.
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0)
+        return static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(process_mask)));
+    if (const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS); count > 0) return count;
 #endif
-    // Without an affinity mask (or when it cannot be read): every logical processor.
+    // Without an affinity mask (macOS has none, or it cannot be read): every
+    // logical processor.
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
@@ -117,7 +131,9 @@ public:
     // A worker that cannot be started leaves the pool smaller, never broken.
     explicit Pool(std::size_t participants) {
 #if !defined(_WIN32)
-        // Workers take no signals: the interpreter handles them on its own threads.
+        // Workers take no signals: the interpreter handles them on its own
+        // threads. (Windows has no signal masks: it runs a console's Ctrl-C
+        // handler on a thread of its own.)
         sigset_t all, previous;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &previous);

@@ -1,11 +1,22 @@
-// Reads the memory limits behind require_memory from sysconf, getrlimit,
-// /proc/self and the cgroup file systems. Any file that cannot be read or parsed
-// simply imposes no limit: the checks may let a request through, never refuse
-// one on a misread.
+// Reads the memory limits behind require_memory. On Linux: sysconf, getrlimit,
+// /proc/self and the cgroup file systems; on macOS: sysconf and the task's
+// resident size; on Windows: the memory status, the process's counters and its
+// job's limits. Anything that cannot be read or parsed simply imposes no limit:
+// the checks may let a request through, never refuse one on a misread.
 #include "memory.hpp"
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
+#if defined(__APPLE__)
+#include <mach/mach.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -19,10 +30,12 @@ constexpr std::uint64_t no_limit = UINT64_MAX;
 
 std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
+#if !defined(_WIN32)
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
     std::uint64_t product = 0;
     return __builtin_mul_overflow(a, b, &product) ? no_limit : product;
 }
+#endif
 
 // A decimal number at the start of `text`, or no_limit.
 std::uint64_t parse_count(std::string_view text) {
@@ -124,11 +137,39 @@ std::uint64_t hierarchy_limit(const CgroupMount& mount, std::string_view path, s
 }
 
 struct ProcessUsage {
-    std::uint64_t mapped = 0;    // address space, as RLIMIT_AS counts it
-    std::uint64_t data = 0;      // data and stack, at least what RLIMIT_DATA counts
-    std::uint64_t resident = 0;  // in physical memory
+    std::uint64_t mapped = 0;     // address space, as RLIMIT_AS counts it
+    std::uint64_t data = 0;       // data and stack, at least what RLIMIT_DATA counts
+    std::uint64_t resident = 0;   // in physical memory
+    std::uint64_t committed = 0;  // private memory the system has promised it (Windows)
 };
 
+#if defined(_WIN32)
+ProcessUsage process_usage() {
+    ProcessUsage usage;
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof(counters))) {
+        usage.resident = counters.WorkingSetSize;
+        usage.committed = counters.PrivateUsage;
+    }
+    return usage;
+}
+#elif defined(__APPLE__)
+// macOS has no /proc; the task's own counters give its resident size. Its
+// virtual size includes the shared regions every process maps, so it says
+// nothing about what the process can still get (and the kernel does not
+// enforce RLIMIT_AS or, for mmap, RLIMIT_DATA): only the resident size counts.
+ProcessUsage process_usage() {
+    ProcessUsage usage;
+    mach_task_basic_info_data_t info{};
+    mach_msg_type_number_t count = MACH_TASK_BASIC_INFO_COUNT;
+    if (task_info(mach_task_self(), MACH_TASK_BASIC_INFO, reinterpret_cast<task_info_t>(&info), &count) ==
+        KERN_SUCCESS)
+        usage.resident = info.resident_size;
+    return usage;
+}
+#else
 ProcessUsage process_usage() {
     ProcessUsage usage;
     std::ifstream file("/proc/self/statm");
@@ -148,14 +189,40 @@ std::uint64_t soft_limit(int resource) {
     if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return no_limit;
     return static_cast<std::uint64_t>(limit.rlim_cur);
 }
+#endif
+
+#if defined(_WIN32)
+// The tightest memory limit of the job the process runs in, less what the
+// process has committed (a job's limits count committed private memory), or
+// no_limit outside a job or without a memory limit.
+std::uint64_t job_memory_available(const ProcessUsage& usage) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof(limits), nullptr))
+        return no_limit;
+    std::uint64_t available = no_limit;
+    const DWORD flags = limits.BasicLimitInformation.LimitFlags;
+    if (flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY)
+        available = std::min<std::uint64_t>(available, saturating_sub(limits.ProcessMemoryLimit, usage.committed));
+    if (flags & JOB_OBJECT_LIMIT_JOB_MEMORY)
+        available = std::min<std::uint64_t>(available, saturating_sub(limits.JobMemoryLimit, usage.committed));
+    return available;
+}
+#endif
 
 }  // namespace
 
 std::uint64_t physical_memory_bytes() {
+#if defined(_WIN32)
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof(status);
+    if (!GlobalMemoryStatusEx(&status) || status.ullTotalPhys == 0) return no_limit;
+    return status.ullTotalPhys;
+#else
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page_size = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || page_size <= 0) return no_limit;
     return saturating_mul(static_cast<std::uint64_t>(pages), static_cast<std::uint64_t>(page_size));
+#endif
 }
 
 std::uint64_t cgroup_memory_limit(std::string_view proc_self, std::string_view root) {
@@ -181,13 +248,26 @@ std::uint64_t cgroup_memory_limit(std::string_view proc_self, std::string_view r
 std::uint64_t available_memory_bytes() {
     const ProcessUsage usage = process_usage();
     // The machine and the cgroup hold what the process already has resident.
+#if defined(__linux__)
     const std::uint64_t memory = std::min(physical_memory_bytes(), cgroup_memory_limit());
+#else
+    const std::uint64_t memory = physical_memory_bytes();
+#endif
     std::uint64_t available = memory == no_limit ? no_limit : saturating_sub(memory, usage.resident);
+#if defined(_WIN32)
+    // Windows does not overcommit: a request beyond the commit charge the
+    // system can still take fails anyway, as does one beyond the job's limits.
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof(status);
+    if (GlobalMemoryStatusEx(&status)) available = std::min<std::uint64_t>(available, status.ullAvailPageFile);
+    available = std::min(available, job_memory_available(usage));
+#elif !defined(__APPLE__)
     // The rlimits count what the process has mapped, resident or not.
     const std::uint64_t address_space = soft_limit(RLIMIT_AS);
     if (address_space != no_limit) available = std::min(available, saturating_sub(address_space, usage.mapped));
     const std::uint64_t data = soft_limit(RLIMIT_DATA);
     if (data != no_limit) available = std::min(available, saturating_sub(data, usage.data));
+#endif
     return available;
 }
 

@@ -3,7 +3,9 @@
 // instead of an allocation that overcommit grants and the OOM killer ends. The
 // process can get no more than the smallest of physical memory, its cgroup's
 // memory limit (less what it already holds) and its address-space and data
-// rlimits (less what it already maps).
+// rlimits (less what it already maps). On macOS only physical memory less what
+// the process holds counts; on Windows also the commit charge the system can
+// still take and the memory limits of the process's job.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,12 @@
 // Exercises the thread pool on its own, without Python: index order, the first
-// failure rethrown on the caller, abandoned work, nested steps, fork() and a
-// step stopped by the caller's interrupt check.
-// Built and run by tests/test_thread_pool.py; prints "ok" when every check holds.
+// failure rethrown on the caller, abandoned work, nested steps, fork() (where
+// there is one) and a step stopped by the caller's interrupt check.
+// Built and run by tests/test_thread_pool.py, and for Windows under Wine by
+// .ci/wine.sh; prints "ok" when every check holds.
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -108,6 +111,7 @@ int main() {
     parallel_for(10000, [&](std::size_t) { polled.fetch_add(1); }, 1);
     CHECK(polled.load() == 10000);
 
+#if !defined(_WIN32)
     // A child forked after the pool ran gets a fresh pool; so does the parent.
     for (int round = 0; round < 3; ++round) {
         pid_t child = fork();
@@ -121,6 +125,7 @@ int main() {
         CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         check_slots(100003);
     }
+#endif
 
     CHECK(vesko::parallel::participant_count() >= 1);
     std::printf("ok %zu\n", vesko::parallel::participant_count());

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# CI gate: builds the macOS (arm64, x86_64) and Windows x64 release wheels with
+# Zig; tools/build_wheels.sh checks each module's exports, imported
+# libraries, libm provenance, architecture and minimum OS version against its
+# tag. Then each wheel is audited with abi3audit, the x86_64 modules' code is
+# checked for the baseline CPU outside the dispatched kernels, and the macOS
+# modules' imports against the oldest macOS their tags name.
+#   .ci/cross_wheels.sh [PLATFORM...]     (default: macos-arm64 macos-x86_64 windows-amd64)
+# Windows on Arm is built and checked the same way when named; CI leaves it out
+# to keep within its time (each target's cold Zig runtime costs about three
+# minutes of processor time).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# The macOS builds take pyconfig.h from Debian's CPython (tools/release/cpython_headers.py).
+.ci/apt.sh libpython3.11-dev
+platforms=("$@")
+[ ${#platforms[@]} -gt 0 ] || platforms=(macos-arm64 macos-x86_64 windows-amd64)
+tools/build_wheels.sh "${platforms[@]}"
+venv=build/wheels/venv/bin
+# The venv is shared with the Linux builds, which may be running.
+flock build/wheels/venv.lock "$venv/pip" install -q --disable-pip-version-check abi3audit capstone
+for platform in "${platforms[@]}"; do
+  case "$platform" in
+    macos-arm64) tag=macosx_11_0_arm64 ;;
+    macos-x86_64) tag=macosx_10_15_x86_64 ;;
+    windows-amd64) tag=win_amd64 ;;
+    windows-arm64) tag=win_arm64 ;;
+  esac
+  "$venv/abi3audit" --strict --summary wheelhouse/*-cp310-abi3-"$tag".whl
+  case "$platform" in
+    macos-x86_64) "$venv/python" tools/release/check_baseline_cpu.py --baseline core2 "build/wheels/build-$platform" ;;
+    windows-amd64) "$venv/python" tools/release/check_baseline_cpu.py "build/wheels/build-$platform" ;;
+  esac
+  case "$platform" in
+    macos-*) "$venv/python" tools/release/macos_availability.py wheelhouse/*-cp310-abi3-"$tag".whl ;;
+  esac
+done

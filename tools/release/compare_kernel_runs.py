@@ -1,0 +1,72 @@
+"""Compares two runs of tests/native/kernels_driver.cpp, kernel by kernel: the
+Linux build's output (the reference) with another platform's (Windows, under
+Wine). Prints a table and fails on any difference the comparison does not allow.
+
+- Kernels whose results involve no transcendental libm function must agree bit
+  for bit: every line equal.
+- Kernels whose results go through sin, cos or pow (the failure rate through
+  pow, the rotation gates' matrices through sin and cos) depend on the
+  platform's libm, which the module uses as the interpreter does; there each
+  value must agree to within a relative 1e-12, and the table counts how many
+  agree bit for bit.
+
+    python tools/release/compare_kernel_runs.py REFERENCE OTHER [NAME]
+"""
+
+import struct
+import sys
+
+TRANSCENDENTAL = {"failure-rate": "pow", "statevector-rotations": "sin, cos"}
+TOLERANCE = 1e-12
+
+
+def parse(path):
+    lines = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if line and not line.startswith("#"):
+                key, _, value = line.partition(": ")
+                lines.append((key.split(" ", 1)[0], key, value))
+    return lines
+
+
+def as_double(value):
+    return struct.unpack("<d", struct.pack("<Q", int(value.split(" ", 1)[0], 16)))[0]
+
+
+def main(reference_path, other_path, name="other"):
+    reference, other = parse(reference_path), parse(other_path)
+    if [key for _, key, _ in reference] != [key for _, key, _ in other]:
+        sys.exit(f"the two runs print different items: {reference_path} and {other_path} differ in structure")
+    kernels = {}
+    failures = []
+    for (kernel, key, expected), (_, _, actual) in zip(reference, other):
+        row = kernels.setdefault(kernel, {"values": 0, "identical": 0, "worst": 0.0})
+        row["values"] += 1
+        if expected == actual:
+            row["identical"] += 1
+            continue
+        if kernel not in TRANSCENDENTAL:
+            failures.append(f"{key}: {expected} (Linux) != {actual} ({name})")
+            continue
+        a, b = as_double(expected), as_double(actual)
+        difference = abs(a - b) / max(1.0, abs(a), abs(b)) if a == a and b == b else float("inf")
+        row["worst"] = max(row["worst"], difference)
+        if difference > TOLERANCE:
+            failures.append(f"{key}: {expected} (Linux) vs {actual} ({name}), relative difference {difference:.3g}")
+    print(f"{'kernel':24} {'values':>7} {'bit-equal':>9}  comparison")
+    for kernel, row in kernels.items():
+        if kernel in TRANSCENDENTAL:
+            how = (f"within {TOLERANCE:g} ({TRANSCENDENTAL[kernel]} from each platform's libm); "
+                   f"largest relative difference {row['worst']:.3g}")
+        else:
+            how = "bit for bit"
+        print(f"{kernel:24} {row['values']:7} {row['identical']:9}  {how}")
+    if failures:
+        print(f"{len(failures)} difference(s):", *failures[:20], sep="\n  ")
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
