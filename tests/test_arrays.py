@@ -4,6 +4,7 @@ documented dtypes and shapes; every refused call fails with the same class and m
 qubo_energies agrees with the spectrum and its pure-Python reference; results pickle;
 the module needs numpy only when imported; Ctrl-C stops its long calls."""
 
+import ast
 import doctest
 import inspect
 import math
@@ -362,6 +363,15 @@ def test_docstring_examples_run(name):
     report = []
     result = doctest.DocTestRunner().run(test, out=report.append, clear_globs=True)
     assert result.failed == 0, "".join(report)
+
+
+def test_stub_docstrings_are_the_runtime_docstrings():
+    stub = ast.parse((ROOT / "python" / "vesko_core_arrays-stubs" / "__init__.pyi").read_text(encoding="utf-8"))
+    functions = {node.name: ast.get_docstring(node) for node in stub.body if isinstance(node, ast.FunctionDef)}
+    assert list(functions) == arrays.__all__
+    for name, docstring in functions.items():
+        assert docstring == inspect.cleandoc(getattr(arrays, name).__doc__), name
+    assert ast.get_docstring(stub).startswith(arrays.__doc__ + "\n\n")
 
 
 def test_results_own_their_storage_and_pickle():
