@@ -10,6 +10,7 @@ import inspect
 import math
 import os
 import pickle
+import runpy
 import signal
 import subprocess
 import sys
@@ -337,6 +338,26 @@ def test_energies_refusals(args, error, message):
     with pytest.raises(type(caught.value)) as spectrum:
         vesko_core.qubo_energy_spectrum(*args)
     assert str(spectrum.value) == message.replace("qubo_energies", "qubo_energy_spectrum")
+
+
+# ---------------------------------------------------------------------------
+# The QAOA recipe of the documentation (examples/qaoa.py).
+
+def test_qaoa_example_equals_the_list_results():
+    qaoa = runpy.run_path(str(ROOT / "examples" / "qaoa.py"), run_name="qaoa_example")
+    n, gammas, betas = 6, [0.0, 0.4, 1.1], [0.3, 0.9]
+    edges = qaoa["ladder_graph"](n)
+    cuts, max_cut = qaoa["expected_cuts"](edges, n, gammas, betas)
+    energies = qubo_energies_vectorised(qaoa["maxcut_qubo"](edges), n)
+    for a, gamma in enumerate(gammas):
+        for b, beta in enumerate(betas):
+            pairs = vesko_core.run_statevector(qaoa["qaoa_gates"](edges, n, gamma, beta), n)
+            psi = np.array(pairs).view(np.complex128).ravel()
+            assert cuts[a, b] == -(np.abs(psi) ** 2 @ energies)
+    total = sum(w for _, _, w in edges)
+    assert cuts[0] == pytest.approx(total / 2)  # without the cost layer every cut is equally likely
+    best = max(sum(w for u, v, w in edges if (c >> u) & 1 != (c >> v) & 1) for c in range(2**n))
+    assert max_cut == pytest.approx(best)
 
 
 # ---------------------------------------------------------------------------
