@@ -318,13 +318,15 @@ std::vector<CompiledGate> compile_all(const std::vector<GateInstruction>& instru
     return gates;
 }
 
+// A pass over the state goes a slice of amplitudes at a time, so that a pass over
+// a large state can stop between slices when the call is interrupted. An
+// amplitude update is a whole 32-byte memory round trip, so polls come four
+// times as often as the usual budget.
+constexpr std::size_t slice = std::size_t{1} << 16;
+constexpr std::uint64_t amplitudes_per_poll = interrupt::operations_per_poll / 4;
+
 void apply_gates(const std::vector<CompiledGate>& gates, double* parts, std::size_t size) {
-    // A gate is applied a slice of amplitudes at a time, so that a pass over a
-    // large state can stop between slices when the call is interrupted.
-    // An amplitude update is a whole 32-byte memory round trip, so polls come
-    // four times as often as the usual budget.
-    constexpr std::size_t slice = std::size_t{1} << 16;
-    InterruptPoints points(interrupt::operations_per_poll / 4);
+    InterruptPoints points(amplitudes_per_poll);
     for (const CompiledGate& gate : gates) {
         for (std::size_t first = 0; first < size; first += slice) {
             const std::size_t end = std::min(size, first + slice);
@@ -359,7 +361,14 @@ void run_statevector(const std::vector<GateInstruction>& instructions, std::uint
     const std::vector<CompiledGate> gates = compile_all(instructions, n_qubits);
     const std::size_t size = std::size_t{1} << n_qubits;
     double* parts = storage(2 * size);
-    std::memset(parts, 0, 2 * size * sizeof(double));
+    // The storage comes uninitialised: zeroed a slice at a time, so that a call
+    // on a large state can stop here too.
+    InterruptPoints points(amplitudes_per_poll);
+    for (std::size_t first = 0; first < size; first += slice) {
+        const std::size_t count = std::min(size - first, slice);
+        std::memset(parts + 2 * first, 0, 2 * count * sizeof(double));
+        points.add(count);
+    }
     parts[0] = 1.0;
     apply_gates(gates, parts, size);
 }
