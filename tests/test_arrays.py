@@ -438,6 +438,7 @@ print((status("VmHWM") - before) / result.nbytes)
 
 
 @pytest.mark.not_under_sanitizer
+@pytest.mark.not_under_emulation
 @pytest.mark.skipif(not Path("/proc/self/clear_refs").exists(), reason="needs Linux's resettable high-water mark")
 @pytest.mark.parametrize(("kind", "n"), [("statevector", 22), ("energies", 20)])
 def test_results_are_written_once(kind, n):
