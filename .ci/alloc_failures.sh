@@ -11,6 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 python=${1:-.venv/bin/python}
 
+.ci/apt.sh binutils  # nm
 if ! "$python" -c "import _testcapi" 2>/dev/null; then
   echo "$python has no _testcapi module: the interpreter-heap sweep needs it"; exit 1
 fi

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python=${1:-.venv/bin/python}
-.ci/provision.sh
+.ci/apt.sh binutils  # nm
 
 so=$("$python" -c 'import vesko_core; print(vesko_core.__file__)')
 "$python" -m pip install -q abi3audit

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python=${1:-.venv/bin/python}
-.ci/provision.sh
+.ci/apt.sh qemu-user
 
 simd_tests="tests/test_qubo_energies.py tests/test_ising_norm.py tests/test_logical_graph.py
   tests/test_noisy_runs.py tests/test_statevector.py tests/test_graph_partition.py tests/test_reconstruct.py"

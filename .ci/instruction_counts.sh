@@ -10,8 +10,7 @@ cd "$(dirname "$0")/.."
 # Absolute, not resolved (a venv's python is a link): the count runs from /tmp.
 case "$py" in */*) py="$(cd "$(dirname "$py")" && pwd)/$(basename "$py")" ;; esac
 
-# valgrind comes with the machine's provisioning (a no-op when it is there).
-.ci/provision.sh
+.ci/apt.sh valgrind
 
 # From outside the source tree, so the installed module is the one counted.
 (cd /tmp && "$py" "$OLDPWD/benchmarks/instruction_counts.py" --python "$py")

@@ -12,7 +12,8 @@ archs=("$@")
 
 PYTHON="$python" tools/build_wheels.sh "${archs[@]}"
 venv=build/wheels/venv/bin
-"$venv/pip" install -q --disable-pip-version-check abi3audit
+# The venv is shared with a build of the other architecture that may be running.
+flock build/wheels/venv.lock "$venv/pip" install -q --disable-pip-version-check abi3audit
 for arch in "${archs[@]}"; do
   "$venv/abi3audit" --strict --summary wheelhouse/*-manylinux_2_28_"$arch".whl
 done

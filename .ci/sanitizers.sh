@@ -16,7 +16,7 @@ runtime_library() {
   path=$(readlink -f "$(gcc -print-file-name="$1")")
   [ -f "$path" ] && echo "$path"
 }
-.ci/provision.sh
+.ci/apt.sh libasan8 libubsan1 binutils  # the runtimes GCC 12 links; nm
 libasan=$(runtime_library libasan.so)
 libstdcxx=$(runtime_library libstdc++.so)
 

@@ -10,7 +10,7 @@ py="$(cd "$(dirname "$py")" && pwd)/$(basename "$py")"  # absolute, not resolved
 cd "$(dirname "$0")/.."
 
 # pyright runs on node; the Python package finds node on PATH (it cannot fetch one here).
-.ci/provision.sh
+.ci/apt.sh nodejs
 "$py" -m pip install -q 'pyright>=1.1.400' typing_extensions
 
 (cd /tmp && "$py" "$OLDPWD/tools/check_stubs.py")

@@ -1,15 +1,20 @@
-"""Helpers shared by the tests, the fuzzer (tools/fuzz/) and the leak check
-(tools/leak_check.py): the host package's stand-in, the internal-error class,
-the module's surface read from the built module, one sample instance of every
-class, snapshots of what an instance reads back, bit-exact comparison of floats
-and seeded random values that include the awkward doubles (signed zeros, NaN,
-infinities, halves).
+"""Helpers shared by the tests, the fuzzer (tools/fuzz/), the leak check
+(tools/leak_check.py), the allocation-failure sweep (tools/alloc_failures.py)
+and the stub generator (tools/gen_stubs.py): the host package's stand-in, the
+internal-error class, the module's surface read from the built module, the
+table of samples (one instance of every class, a valid call and failing calls
+of every entry) with the check of that table against the module, snapshots of
+what an instance reads back, bit-exact comparison of floats and seeded random
+values that include the awkward doubles (signed zeros, NaN, infinities, halves).
 
 The tools import this file by putting tests/ on sys.path; it imports nothing
 else from tests/."""
 
+import collections
+import contextlib
 import functools
 import inspect
+import io
 import math
 import os
 import sys
@@ -37,17 +42,27 @@ import vesko_core  # noqa: E402  (after the stand-in's definition, which needs n
 
 
 def _internal_error_class():
+    """The class the module raises for an internal fault: the support module's,
+    which the module fetches on its first fault. Without a support module the
+    module makes its own, taken here from a real fault whose report (written to
+    sys.stderr before the exception is raised) is kept out of the output."""
     try:
-        vesko_core.qubo_energy_spectrum([((0, 1), 1.0)], 1)
-    except BaseException as error:  # noqa: BLE001 - the class is what we want
-        return type(error)
+        import _vesko_core
+        return _vesko_core.InternalError
+    except (ImportError, AttributeError):
+        pass
+    with contextlib.redirect_stderr(io.StringIO()):
+        try:
+            vesko_core.qubo_energy_spectrum([((0, 1), 1.0)], 1)
+        except BaseException as error:  # noqa: BLE001 - the class is what we want
+            return type(error)
     raise AssertionError("an out-of-range term must raise the internal-error exception")
 
 
 def __getattr__(name):
-    # The internal-error exception is not a module attribute: take it from a real
-    # fault, on first use only, so that a tool importing this file for the surface
-    # alone (the allocation-failure sweep tests the first fetch) fetches nothing.
+    # Looked up on first use only: without a support module that means a fault,
+    # and the allocation-failure sweep, which imports this file for the surface,
+    # tests the module's first fetch of the class itself.
     if name == "InternalError":
         globals()["InternalError"] = found = _internal_error_class()
         return found
@@ -68,11 +83,22 @@ def support_module():
 # The module's surface, read from the built module
 
 
-def modules():
-    """(prefix, module) of the top module ("") and each submodule, in registration order."""
-    found = [("", vesko_core)]
-    found += [(name, getattr(vesko_core, name)) for name in vesko_core.__all__
-              if isinstance(getattr(vesko_core, name), types.ModuleType)]
+# The extension modules whose surface the tests and tools cover. A companion
+# module is covered by adding it here and its rows to the table of samples:
+# its entries are keyed by its own name ("vesko_core_arrays.f"), those of
+# vesko_core by their name below it ("qubo_energy_spectrum", "ecc.select_patches").
+EXTENSION_MODULES = (vesko_core,)
+
+
+def modules(root=None):
+    """(prefix, module) of the top module and each submodule, in registration
+    order, of every extension module or of `root` alone."""
+    found = []
+    for top in EXTENSION_MODULES if root is None else (root,):
+        base = "" if top is vesko_core else top.__name__
+        found.append((base, top))
+        found += [(qualified(base, name), getattr(top, name)) for name in top.__all__
+                  if isinstance(getattr(top, name), types.ModuleType)]
     return found
 
 
@@ -80,24 +106,42 @@ def qualified(prefix, name):
     return f"{prefix}.{name}" if prefix else name
 
 
-def functions():
+def functions(root=None):
     """{qualified name: function} of every module function, in registration order."""
-    return {qualified(prefix, name): getattr(module, name) for prefix, module in modules() for name in module.__all__
+    return {qualified(prefix, name): getattr(module, name) for prefix, module in modules(root)
+            for name in module.__all__
             if callable(getattr(module, name)) and not isinstance(getattr(module, name), type)}
 
 
 @functools.cache
-def classes():
+def classes(root=None):
     """{class name: class} of every class, in registration order. Class names are
     the registry's keys: the classes all live in builtins, whatever module holds them."""
-    return types.MappingProxyType({name: getattr(module, name) for _, module in modules() for name in module.__all__
-                                   if isinstance(getattr(module, name), type)})
+    return types.MappingProxyType({name: getattr(module, name) for _, module in modules(root)
+                                   for name in module.__all__ if isinstance(getattr(module, name), type)})
 
 
-def class_paths():
-    """{class name: qualified name below vesko_core}."""
-    return {name: qualified(prefix, name) for prefix, module in modules() for name in module.__all__
+def class_paths(root=None):
+    """{class name: qualified name below its extension module}."""
+    return {name: qualified(prefix, name) for prefix, module in modules(root) for name in module.__all__
             if isinstance(getattr(module, name), type)}
+
+
+def resolve_entry(key):
+    """What an entry of the table of samples names: ("function", function),
+    ("constructor", class), ("method", method descriptor) or ("attribute",
+    (class name, attribute name))."""
+    found = functions().get(key)
+    if found is not None:
+        return "function", found
+    name, _, member = key.partition(".")
+    cls = classes()[name]
+    if not member:
+        return "constructor", cls
+    method = methods(cls).get(member)
+    if method is not None:
+        return "method", method
+    return "attribute", (name, member)
 
 
 def parameters(callable_):
@@ -135,28 +179,20 @@ def writable_attributes(cls, instance):
     return found
 
 
-def missing(kind, declared, expected):
-    """Fails on a gap between what a tool declares and what the module has."""
-    absent = [name for name in expected if name not in declared]
-    stale = [name for name in declared if name not in expected]
-    problems = []
-    if absent:
-        problems.append(f"no {kind} for: " + ", ".join(absent))
-    if stale:
-        problems.append(f"{kind} for what the module does not have: " + ", ".join(stale))
-    if problems:
-        raise SystemExit("the module's surface and this tool disagree; " + "; ".join(problems))
-
-
 # ---------------------------------------------------------------------------
-# Sample instances and snapshots
+# The table of samples: one instance of every class, and for every entry of the
+# module a valid call and calls that fail, most of them late. The tests, the
+# fuzzer's instance pool, the leak check and the allocation-failure sweep all
+# read it; table_gaps() names what it lacks for the built module.
 
 
 def sample_instances():
-    """One instance of each class, with awkward values where a field can hold
-    them (NaN, signed zero, 2**64 - 1, escapes, empty and ragged lists). Classes
-    that no function makes are restored the way an unpickler makes them, so they
-    need the support module."""
+    """One instance of each class, by class name, made afresh on every call,
+    with awkward values where a field can hold them (NaN, signed zero,
+    2**64 - 1, escapes, empty and ragged lists) and texts longer than the
+    short-string buffer of std::string (15 bytes), so that copying them
+    allocates. Classes that no function makes are restored the way an
+    unpickler makes them, so they need the support module."""
     from vesko_core import analog, cutting, ecc, sim
 
     nan, inf = math.nan, math.inf
@@ -164,8 +200,9 @@ def sample_instances():
     _, score = vesko_core.StackelbergSolver(0.9, 10, 0.1).solve(
         [0.8, 0.6, 0.9], [-10.0, -10.0, -12.0], [-8.0, -9.5, -7.0], [0.1, 0.3, 0.0], 2.0
     )
-    variables = [sim.Variable("a", "spin"), sim.Variable("ä\0\"", ""), sim.Variable("a", "dup")]
-    interactions = [sim.Interaction("a", "ä\0\"", nan), sim.Interaction("a", "a", -0.0)]
+    long_name = "ä\0\" and a name past the short-string buffer"
+    variables = [sim.Variable("a", "spin"), sim.Variable(long_name, ""), sim.Variable("a", "dup")]
+    interactions = [sim.Interaction("a", long_name, nan), sim.Interaction("a", "a", -0.0)]
     graph = sim.LogicalGraph(variables, interactions)
     coords = analog.NeutralAtomCompiler().map_to_spatial_geometry(graph)
     samples = {
@@ -183,7 +220,8 @@ def sample_instances():
         "PhotonicCompiler": analog.PhotonicCompiler(),
         "SurfaceCodePatch": ecc.build_surface_code(4),
         "PatchAssignment": ecc.select_patches([(4, 9.0), (1, 5.0)], 20, 3)[1],
-        "SubcircuitSampleCounts": cutting.SubcircuitSampleCounts(2**64 - 1, 'q"\n', {"01": 3, "11": 2**64 - 1}, 0),
+        "SubcircuitSampleCounts": cutting.SubcircuitSampleCounts(2**64 - 1, 'q"\n and a label past the buffer',
+                                                                 {"01": 3, "11": 2**64 - 1}, 0),
         "SampleCoefficient": cutting.SampleCoefficient(3, -0.0),
     }
     support = support_module()
@@ -194,6 +232,174 @@ def sample_instances():
         delta.calibration_data = [-0.0, 1e300]
         samples.update(ContinuousFieldIR=field, HardwareDeltaModel=delta)
     return samples
+
+
+class Late:
+    """Converts like nothing the module accepts: put last in a sequence, it
+    fails the call after everything before it has been converted."""
+
+    def __repr__(self):
+        return "LATE"
+
+
+LATE = Late()
+
+
+def late(sequence):
+    return [*sequence, LATE]
+
+
+class Calls(collections.namedtuple("Calls", "valid failing")):
+    """The arguments of one entry: `valid`, a call that succeeds (None for a
+    class without constructor), and `failing`, {how it fails: arguments} of
+    calls that fail, most of them late (after converting all or most of their
+    arguments). A method's arguments start with its instance; an attribute's
+    are the one value assigned to a sample instance."""
+
+
+def sample_calls(items=4, width=3):
+    """{entry: Calls} for every function (by qualified name, "ecc.select_patches"),
+    constructor (class name), method ("IsingSimulator.solve_exact") and writable
+    attribute ("LogicalGraph.variables"). `items` is the length of the long
+    sequences, `width` the number of variables, qubits, nodes or samples: small
+    for the allocation-failure sweep, whose work grows with every allocation a
+    call makes, long for the leak check, so that a leaked copy shows."""
+    from vesko_core import analog, cutting, ecc, sim
+
+    if items < 3 or width < 3:
+        raise ValueError("the samples need at least 3 items and a width of 3")
+    samples = sample_instances()
+    repeat = max(1, items // width)
+    floats = [0.5 * k - 1.0 for k in range(items)]
+    qubo = [((k % width, (k * 7 + 1) % width), 0.25 * (k % 9) - 1.0) for k in range(items)]
+    fields = [(k % width, 0.5 - 0.125 * k) for k in range(items)]
+    bits = [k % 2 for k in range(width)]
+    text = "a text past the short-string buffer " + "x" * items
+    variables = [sim.Variable(f"v{k}", "binary") for k in range(width)]
+    interactions = [sim.Interaction(f"v{k}", f"v{(k + 1) % width}", 0.5 * k - 1.0) for k in range(width)]
+    graph = sim.LogicalGraph(variables, interactions)
+    wide_graph = sim.LogicalGraph([sim.Variable(f"w{k}", "binary") for k in range(items)], interactions)
+    atoms = analog.NeutralAtomCompiler()
+    coords = atoms.map_to_spatial_geometry(wide_graph)
+    gates = [(("h", [k % width], []), ("rx", [k % width], [0.1 * k]), ("cx", [k % width, (k + 1) % width], []))[k % 3]
+             for k in range(items)]
+    distance = 2 * (width // 2) + 1
+    stabilizers = [[k, k + 1] for k in range(width - 1)]
+    dist = [[float(abs(i - j)) for j in range(width)] for i in range(width)]
+    edges = [(k % width, (k + 1) % width, 1.0 + k % 5) for k in range(items)]
+    ranked = [(k, 1.0 - k / (2 * items)) for k in range(items)]
+    assignments = ecc.select_patches(ranked, 10**6, 3)
+    circuit = [("cx", [k % items, (k + 1) % items]) if k % 2 else ("h", [k % items]) for k in range(items)]
+    labels = ["a", "b"]
+    counts = [cutting.SubcircuitSampleCounts(k, label, {format(b, "08b"): b + 1 for b in range(items)}, 10 * items)
+              for k in range(width) for label in labels]
+    coefficients = [cutting.SampleCoefficient(k, 0.5 - 0.25 * k) for k in range(width)]
+    histogram = {format(b, "08b"): b for b in range(items)}
+    history = ([0.5 + 0.002 * k for k in range(items)], [-1.0 - k for k in range(items)],
+               [-0.5 - k for k in range(items)], [0.01 * (k % 10) for k in range(items)])
+    conversion = "the last item"
+    binding = "an extra argument"
+
+    calls = {
+        "apply_detuning_correction": Calls((floats, fields), {conversion: (floats, late(fields))}),
+        "apply_coupling_correction": Calls((qubo, qubo[: items // 2]), {conversion: (qubo, late(qubo))}),
+        "apply_rabi_correction": Calls((1.0, 0.01), {"the last argument": (1.0, LATE)}),
+        "qubo_criticality": Calls((qubo, width), {
+            conversion: (late(qubo), width),
+            "a NaN weight, in the kernel's sort": (qubo + [((0, 1), math.nan)], width)}),
+        "exact_ising_norm": Calls((fields, qubo, width), {conversion: (fields, late(qubo), width)}),
+        "qubo_energy_spectrum": Calls((qubo, width), {
+            conversion: (late(qubo), width),
+            "the size limit": (qubo, 21),
+            "an index past the end, in the kernel": (qubo + [((0, width + 3), 1.0)], width)}),
+        "run_statevector": Calls((gates, width), {
+            conversion: (late(gates), width),
+            "an unknown gate, while running": (gates + [("bogus", [0], [])], width)}),
+        "simulate_qubo_runs": Calls((qubo, bits, min(2 * items, 50), 0.1, 7),
+                                    {conversion: (qubo, late(bits), 8, 0.1, 7)}),
+        "vrp_qubo_terms": Calls((dist, 2.0, 3.0), {conversion: (dist[:-1] + [late(dist[-1][:-1])], 2.0, 3.0)}),
+        "build_ecc_lookup_table": Calls((width, stabilizers), {
+            conversion: (width, late(stabilizers)),
+            "a qubit past n_data": (width, stabilizers + [[0, width]])}),
+        "logical_failure_probability": Calls((width, stabilizers, list(range(width)), 0.01), {
+            conversion: (width, stabilizers, late(range(width)), 0.01),
+            "a logical qubit past n_data": (width, stabilizers, [*range(width), width], 0.01)}),
+        "stoer_wagner_bisect": Calls((edges, width), {conversion: (late(edges), width)}),
+        "ecc.build_surface_code": Calls((distance,), {"the last argument": (LATE,)}),
+        "ecc.select_patches": Calls((ranked, 10**6, 3), {conversion: (late(ranked), 10**6, 3)}),
+        "ecc.remap_circuit": Calls((circuit, assignments), {conversion: (circuit, late(assignments))}),
+        "cutting.reconstruct_expectation": Calls((counts, coefficients, labels), {
+            conversion: (counts, coefficients, late(labels)),
+            "a label without counts, in the kernel": (counts, coefficients, ["a", "c"])}),
+        # Constructors.
+        "StackelbergSolver": Calls((0.9, 10, 0.1), {"the last argument": (0.9, 10, LATE)}),
+        "IsingSimulator": Calls((), {binding: (LATE,)}),
+        "LogicalGraph": Calls((variables * repeat, interactions * repeat),
+                              {conversion: (variables * repeat, late(interactions * repeat))}),
+        "Variable": Calls((text, "binary"), {"the last argument": (text, LATE)}),
+        "Interaction": Calls((text, text[::-1], 1.0), {"the last argument": ("a", "b", LATE)}),
+        "QuditSimulator": Calls((3, 2), {"the last argument": (3, LATE)}),
+        "RydbergControlParameters": Calls((floats, floats, coords), {conversion: (floats, floats, late(coords))}),
+        "NeutralAtomCompiler": Calls((), {binding: (LATE,)}),
+        "PhotonicGBSParameters": Calls(([floats[:width]] * width, floats),
+                                       {conversion: ([floats[:width]] * width, late(floats))}),
+        "PhotonicCompiler": Calls((), {binding: (LATE,)}),
+        "SubcircuitSampleCounts": Calls((0, "a", histogram, 10), {conversion: (0, "a", {**histogram, "z": LATE}, 10)}),
+        "SampleCoefficient": Calls((1, 0.5), {"the last argument": (1, LATE)}),
+        # Methods, their instance first.
+        "StackelbergSolver.solve": Calls((samples["StackelbergSolver"], *history, 1.0),
+                                         {conversion: (samples["StackelbergSolver"], *history[:3], late(history[3]),
+                                                       1.0)}),
+        "IsingSimulator.solve_exact": Calls((samples["IsingSimulator"], graph),
+                                            {"the last argument": (samples["IsingSimulator"], LATE)}),
+        "QuditSimulator.simulate": Calls((samples["QuditSimulator"],), {binding: (samples["QuditSimulator"], LATE)}),
+        "NeutralAtomCompiler.map_to_spatial_geometry": Calls((atoms, wide_graph), {"the last argument": (atoms, LATE)}),
+        "NeutralAtomCompiler.generate_rydberg_controls": Calls((atoms, graph, coords),
+                                                               {conversion: (atoms, graph, late(coords))}),
+        "PhotonicCompiler.build_arrazola_bromley_encoding": Calls((samples["PhotonicCompiler"], graph),
+                                                                  {"the last argument": (samples["PhotonicCompiler"],
+                                                                                         LATE)}),
+        # Writable attributes: a value other than the sample's own.
+        "LogicalGraph.variables": Calls((variables * repeat,), {conversion: (late(variables * repeat),)}),
+        "LogicalGraph.interactions": Calls((interactions * repeat,), {conversion: (late(interactions * repeat),)}),
+        "Variable.name": Calls((text,), {"a text UTF-8 cannot encode": ("\ud800" * items,)}),
+        "Variable.domain": Calls(("spin " + text,), {"the value": (LATE,)}),
+        "Interaction.i": Calls((text,), {"the value": (LATE,)}),
+        "Interaction.j": Calls((text,), {"the value": (LATE,)}),
+        "Interaction.weight": Calls((2.5,), {"the value": (LATE,)}),
+        "ContinuousFieldIR.data": Calls((floats,), {conversion: (late(floats),)}),
+        "HardwareDeltaModel.calibration_data": Calls((floats,), {conversion: (late(floats),)}),
+    }
+    for name, cls in classes().items():
+        if not has_constructor(cls):
+            calls[name] = Calls(None, {"no constructor": (LATE,)})
+    return calls
+
+
+def table_gaps():
+    """What the table of samples lacks for the built module, and what it has
+    that the module does not; empty when they agree. The table must hold every
+    function, constructor, method and writable attribute, and a sample instance
+    of every class (of the classes no function makes, where this build can
+    unpickle them)."""
+    samples = sample_instances()
+    calls = sample_calls()
+    required, possible = list(functions()), set()
+    gaps = []
+    for name, cls in classes().items():
+        required.append(name)
+        required += [f"{name}.{method}" for method in methods(cls)]
+        if name in samples:
+            required += [f"{name}.{attr}" for attr in writable_attributes(cls, samples[name])]
+        else:
+            possible.update(f"{name}.{attr}" for attr in attributes(cls))
+            if support_module() or has_constructor(cls):
+                gaps.append(f"no sample instance of {name} in tests/helpers.py sample_instances()")
+    gaps += [f"no sample call of {entry} in tests/helpers.py sample_calls()" for entry in required
+             if entry not in calls]
+    gaps += [f"a sample call of {entry} in tests/helpers.py sample_calls(), which the module does not have"
+             for entry in calls if entry not in required and entry not in possible]
+    return gaps
 
 
 def snapshot(value):

@@ -10,6 +10,7 @@ runs out of memory once. The sweep of every entry over every allocation, on
 both heaps, is tools/alloc_failures.py (CI: .ci/alloc_failures.sh)."""
 
 import ctypes
+import gc
 import subprocess
 import sys
 import textwrap
@@ -110,3 +111,29 @@ print(pickle.loads(pickle.dumps(vesko_core.cutting.SampleCoefficient(3, 0.5))).s
     run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
     assert run.returncode == 0, run.stderr
     assert run.stdout.split() == ["MemoryError", "3"]
+
+
+def test_a_dict_read_that_runs_out_of_memory_leaks_neither_key_nor_value():
+    # A count too large for the interpreter's small-int cache is a new object:
+    # when making the key next to it fails, the value must be released too.
+    testcapi = pytest.importorskip("_testcapi")
+    record = vesko_core.cutting.SubcircuitSampleCounts(0, "a", {"01": 2**64 - 1}, 0)
+
+    def read_failing(n):
+        testcapi.set_nomemory(n, n + 1)
+        try:
+            record.counts
+        except MemoryError as error:
+            error.__traceback__ = None
+        finally:
+            testcapi.remove_mem_hooks()
+
+    for n in range(6):  # past the allocations the read makes
+        for _ in range(50):  # fills the interpreter's free lists first
+            read_failing(n)
+        gc.collect()
+        blocks = sys.getallocatedblocks()
+        for _ in range(50):
+            read_failing(n)
+        gc.collect()
+        assert sys.getallocatedblocks() - blocks < 25, n

@@ -6,6 +6,7 @@ import subprocess
 import sys
 import textwrap
 
+import helpers
 import pytest
 
 import vesko_core
@@ -44,25 +45,18 @@ def test_binding_errors(call, expected):
 
 def keyword_entries():
     """(callable, name in messages) for every entry that binds keywords: module
-    functions, constructors and the methods that take parameters."""
-    sim, analog = vesko_core.sim, vesko_core.analog
-    for module in (vesko_core, sim, analog, vesko_core.ecc, vesko_core.cutting):
-        for name in module.__all__:
-            obj = getattr(module, name)
-            if isinstance(obj, type):
-                if obj.__text_signature__ is not None:
-                    yield obj, f"{name}.__new__()"
-            elif callable(obj):
-                yield obj, f"{name}()"
-    methods = [
-        (vesko_core.StackelbergSolver(0.9, 10, 0.1), "solve"),
-        (sim.IsingSimulator(), "solve_exact"),
-        (analog.NeutralAtomCompiler(), "map_to_spatial_geometry"),
-        (analog.NeutralAtomCompiler(), "generate_rydberg_controls"),
-        (analog.PhotonicCompiler(), "build_arrazola_bromley_encoding"),
-    ]
-    for instance, method in methods:
-        yield getattr(instance, method), f"{type(instance).__name__}.{method}()"
+    functions, constructors and the methods that take parameters (bound to the
+    sample instances), read from the module by the helpers."""
+    for name, function in helpers.functions().items():
+        yield function, f"{function.__name__}()"
+    for name, cls in helpers.classes().items():
+        if helpers.has_constructor(cls):
+            yield cls, f"{name}.__new__()"
+    samples = helpers.sample_instances()
+    for name, cls in helpers.classes().items():
+        for method, descriptor in helpers.methods(cls).items():
+            if helpers.parameters(descriptor):
+                yield getattr(samples[name], method), f"{name}.{method}()"
 
 
 KEYWORD_ENTRIES = list(keyword_entries())
@@ -392,17 +386,8 @@ def test_size_violation_that_is_no_exception_class():
     assert lines == ["exceptions must derive from BaseException"]
 
 
-@pytest.mark.parametrize(
-    "cls",
-    [
-        vesko_core.EquilibriumScore,
-        vesko_core.ecc.SurfaceCodePatch,
-        vesko_core.ecc.PatchAssignment,
-        vesko_core.analog.SpatialCoordinates,
-        vesko_core.analog.ContinuousFieldIR,
-        vesko_core.analog.HardwareDeltaModel,
-    ],
-)
+@pytest.mark.parametrize("cls", [cls for cls in helpers.classes().values() if not helpers.has_constructor(cls)],
+                         ids=lambda cls: cls.__name__)
 def test_classes_without_constructor(cls):
     for call in (lambda: cls(), lambda: cls(1, x=2)):
         assert raised(call) == (TypeError, f"No constructor defined for {cls.__name__}")

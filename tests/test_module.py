@@ -5,6 +5,7 @@ import inspect
 import subprocess
 import sys
 
+import helpers
 import pytest
 
 import vesko_core
@@ -188,9 +189,7 @@ def test_function_module_names(function, module_name):
 
 def test_every_class_and_function_is_registered_once():
     names = [entry for name in EXPECTED_ALL for entry in EXPECTED_ALL[name] if entry not in EXPECTED_ALL]
-    assert len(names) == len(set(names)) == 34
-    assert len(list(all_classes())) == 18
-    assert len(list(all_functions())) == 16
+    assert len(names) == len(set(names))
 
 
 FUNCTION_SIGNATURES = {
@@ -266,27 +265,22 @@ def class_named(path):
     return getattr(module_named(module_name), name)
 
 
+def test_the_tables_here_list_every_function_and_class_of_the_built_module():
+    # The tables above are the contract written out by hand; what the module
+    # registers beyond them, or lacks of them, is named here.
+    listed = {name if module == "vesko_core" else f"{module}.{name}"
+              for module, functions in FUNCTION_SIGNATURES.items() for name in functions}
+    built = set(helpers.functions(vesko_core))
+    assert (sorted(built - listed), sorted(listed - built)) == ([], []), "(not listed here, not in the module)"
+    built = set(helpers.class_paths(vesko_core).values())
+    assert (sorted(built - set(CLASSES)), sorted(set(CLASSES) - built)) == ([], []), "(not listed here, not in the module)"
+
+
 @pytest.fixture(scope="module")
 def instances():
-    """One instance of every class that the module lets a caller make."""
-    sim, analog, ecc, cutting = vesko_core.sim, vesko_core.analog, vesko_core.ecc, vesko_core.cutting
-    graph = sim.LogicalGraph([sim.Variable("a", "spin"), sim.Variable("b", "spin")], [sim.Interaction("a", "b", 1.0)])
-    solver = vesko_core.StackelbergSolver(0.9, 10, 0.1)
-    coords = analog.NeutralAtomCompiler().map_to_spatial_geometry(graph)
-    return {
-        "StackelbergSolver": solver,
-        "EquilibriumScore": solver.solve([0.5], [1.0], [2.0], [0.0], 1.0)[1],
-        "sim.LogicalGraph": graph,
-        "sim.Variable": sim.Variable("a", "spin"),
-        "sim.Interaction": sim.Interaction("a", "b", 1.0),
-        "analog.RydbergControlParameters": analog.NeutralAtomCompiler().generate_rydberg_controls(graph, coords),
-        "analog.SpatialCoordinates": coords[0],
-        "analog.PhotonicGBSParameters": analog.PhotonicCompiler().build_arrazola_bromley_encoding(graph),
-        "ecc.SurfaceCodePatch": ecc.build_surface_code(),
-        "ecc.PatchAssignment": ecc.select_patches([(0, 1.0)], 100, 3)[0],
-        "cutting.SubcircuitSampleCounts": cutting.SubcircuitSampleCounts(1, "x", {"0": 1}, 2),
-        "cutting.SampleCoefficient": cutting.SampleCoefficient(1, 0.5),
-    }
+    """One instance of every class that has one, by its path here: the samples of tests/helpers.py."""
+    samples = helpers.sample_instances()
+    return {path: samples[name] for path in CLASSES if (name := path.rpartition(".")[2]) in samples}
 
 
 @pytest.mark.parametrize("path", CLASSES)

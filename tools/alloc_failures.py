@@ -25,10 +25,11 @@ state getter and restorer they reach for leaks as well.)
 
 The entries are read from the built module (the functions and classes in
 __all__ of the module and its submodules, each class's constructor, methods,
-attribute getters and setters, __repr__, pickling, unpickling and copying);
-an entry without arguments in the table below, or a table row without its
-entry, fails the run. Besides them: arguments that fail late, conversion paths
-the table does not take, the first fetch of the SizeViolation and internal-error
+attribute getters and setters, __repr__, pickling, unpickling and copying),
+their valid and failing arguments from the table of samples in
+tests/helpers.py; an entry the table lacks, or a row of the table without its
+entry, fails the run (and the test suite: tests/test_tool_tables.py). Besides
+them: conversion paths the table does not take, the first fetch of the SizeViolation and internal-error
 classes (each point in a forked process), and on the C++ heap the first call on
 a fresh thread and a thread pool made by the call. Entries are swept in batches
 in child processes, so a crash or a hang is reported with its entry and N.
@@ -67,129 +68,14 @@ def import_module():
     return vesko_core
 
 
-class Late:
-    """Converts like nothing the module accepts: put last in a sequence."""
-
-
-LATE = Late()
-
-
 # ---------------------------------------------------------------------------
-# The table: small valid arguments for every entry, and where the entry takes
-# a sequence, arguments whose last item fails conversion.
+# Entries, derived from the built module, with their arguments from the table
+# of samples in tests/helpers.py: small ones, since every allocation a call
+# makes is a point of its walk.
 
-def build_table(vc):
-    sim, analog, ecc, cutting = vc.sim, vc.analog, vc.ecc, vc.cutting
-    import _vesko_core
+ITEMS = 4  # items in the sequences of the calls
+WIDTH = 3  # variables, qubits, nodes and samples of the calls
 
-    qubo = [((0, 1), 1.0), ((1, 2), -0.5), ((2, 2), 0.25), ((0, 0), -1.0)]
-    variables = [sim.Variable(f"v{k}", "binary") for k in range(3)]
-    interactions = [sim.Interaction("v0", "v1", 0.5), sim.Interaction("v1", "v2", -1.0)]
-    graph = sim.LogicalGraph(variables, interactions)
-    solver = vc.StackelbergSolver(0.9, 5, 0.1)
-    history = ([0.5, 0.75, 0.9], [-1.0, -2.0, -1.5], [-0.5, -1.0, -1.25], [0.0, 0.1, 0.2])
-    atoms = analog.NeutralAtomCompiler()
-    coords = atoms.map_to_spatial_geometry(graph)
-    photonic = analog.PhotonicCompiler()
-    z_stabilizers = [[0, 1], [1, 2]]
-    assignments = ecc.select_patches([(0, 1.0), (1, 0.5)], 100, 3)
-    labels = ("a", "b")
-    counts = [cutting.SubcircuitSampleCounts(k, label, {"00": 3, "01": 1, "11": 2}, 6)
-              for k in range(4) for label in labels]
-    coefficients = [cutting.SampleCoefficient(k, 0.5 - 0.25 * k) for k in range(4)]
-
-    def late(sequence):
-        return list(sequence) + [LATE]
-
-    # name: (args, late args or None)
-    calls = {
-        "apply_detuning_correction": (([0.5, 1.0, 1.5], [(0, 0.5), (2, -0.25)]),
-                                      ([0.5, 1.0, 1.5], late([(0, 0.5)]))),
-        "apply_coupling_correction": ((qubo, qubo[:2]), (qubo, late(qubo))),
-        "apply_rabi_correction": ((1.0, 0.01), None),
-        "qubo_criticality": ((qubo, 3), (late(qubo), 3)),
-        "exact_ising_norm": (([(0, 0.5), (1, 0.25)], qubo, 3), ([(0, 0.5)], late(qubo), 3)),
-        "qubo_energy_spectrum": ((qubo, 3), (late(qubo), 3)),
-        "run_statevector": (([("h", [0], []), ("rx", [1], [0.25]), ("cx", [0, 1], [])], 2),
-                            (late([("h", [0], [])]), 2)),
-        "simulate_qubo_runs": ((qubo, [0, 1, 0], 8, 0.1, 7), (qubo, late([0, 1]), 8, 0.1, 7)),
-        "vrp_qubo_terms": (([[0.0, 1.0, 2.0], [1.0, 0.0, 1.5], [2.0, 1.5, 0.0]], 2.0, 3.0),
-                           ([[0.0, 1.0], late([1.0])], 2.0, 3.0)),
-        "build_ecc_lookup_table": ((3, z_stabilizers), (3, late(z_stabilizers))),
-        "logical_failure_probability": ((3, z_stabilizers, [0, 1, 2], 0.01), (3, z_stabilizers, late([0, 1]), 0.01)),
-        "stoer_wagner_bisect": (([(0, 1, 1.0), (1, 2, 2.0), (2, 3, 1.0), (3, 0, 1.5)], 4),
-                                (late([(0, 1, 1.0)]), 4)),
-        "ecc.build_surface_code": ((3,), None),
-        "ecc.select_patches": (([(0, 1.0), (1, 0.5)], 100, 3), (late([(0, 1.0)]), 100, 3)),
-        "ecc.remap_circuit": (([("cx", [0, 1]), ("h", [1])], assignments), ([("cx", [0, 1])], late(assignments))),
-        "cutting.reconstruct_expectation": ((counts, coefficients, list(labels)),
-                                            (counts, coefficients, late(labels))),
-        # Constructors (the classes without one refuse every call).
-        "StackelbergSolver": ((0.9, 5, 0.1), None),
-        "EquilibriumScore": ((), None),
-        "sim.IsingSimulator": ((), None),
-        "sim.LogicalGraph": ((variables, interactions), (variables, late(interactions))),
-        "sim.Variable": (("a-new-variable-name", "binary"), None),
-        "sim.Interaction": (("a", "b", 1.0), None),
-        "sim.QuditSimulator": ((3, 2), None),
-        "analog.ContinuousFieldIR": ((), None),
-        "analog.HardwareDeltaModel": ((), None),
-        "analog.RydbergControlParameters": (([1.0, 2.0], [0.5, 0.25], coords), ([1.0], [0.5], late(coords))),
-        "analog.SpatialCoordinates": ((), None),
-        "analog.NeutralAtomCompiler": ((), None),
-        "analog.PhotonicGBSParameters": (([[0.0, 1.0], [1.0, 0.0]], [0.0, 0.5]), ([[0.0, 1.0]], late([0.0]))),
-        "analog.PhotonicCompiler": ((), None),
-        "ecc.SurfaceCodePatch": ((), None),
-        "ecc.PatchAssignment": ((), None),
-        "cutting.SubcircuitSampleCounts": ((0, "a", {"00": 1, "11": 2}, 3), (0, "a", {"00": 1, "11": LATE}, 3)),
-        "cutting.SampleCoefficient": ((1, 0.5), None),
-        # Methods (instance first).
-        "StackelbergSolver.solve": ((solver, *history, 1.0), (solver, *history[:3], late(history[3]), 1.0)),
-        "sim.IsingSimulator.solve_exact": ((sim.IsingSimulator(), graph), None),
-        "sim.QuditSimulator.simulate": ((sim.QuditSimulator(3, 2),), None),
-        "analog.NeutralAtomCompiler.map_to_spatial_geometry": ((atoms, graph), None),
-        "analog.NeutralAtomCompiler.generate_rydberg_controls": ((atoms, graph, coords), (atoms, graph, late(coords))),
-        "analog.PhotonicCompiler.build_arrazola_bromley_encoding": ((photonic, graph), None),
-        # Writable attributes: a value other than the sample's own.
-        "sim.LogicalGraph.variables": ((variables[:2],), (late(variables),)),
-        "sim.LogicalGraph.interactions": ((interactions[:1],), (late(interactions),)),
-        "sim.Variable.name": (("a-renamed-variable-name",), None),
-        "sim.Variable.domain": (("spin",), None),
-        "sim.Interaction.i": (("w0",), None),
-        "sim.Interaction.j": (("w1",), None),
-        "sim.Interaction.weight": ((2.5,), None),
-        "analog.ContinuousFieldIR.data": (([1.0, 2.0],), (late([1.0]),)),
-        "analog.HardwareDeltaModel.calibration_data": (([0.5],), (late([0.5]),)),
-    }
-    # One sample instance per class, for its getters, text form, pickling and copying.
-    samples = {
-        "StackelbergSolver": lambda: vc.StackelbergSolver(0.9, 5, 0.1),
-        "EquilibriumScore": lambda: solver.solve(*history, 1.0)[1],
-        "sim.IsingSimulator": sim.IsingSimulator,
-        "sim.LogicalGraph": lambda: sim.LogicalGraph(variables, interactions),
-        # Texts longer than the small-string buffer of std::string (15 bytes), so
-        # that copying them allocates.
-        "sim.Variable": lambda: sim.Variable("a-variable-with-a-long-name", "binary"),
-        "sim.Interaction": lambda: sim.Interaction("v0", "v1", 0.5),
-        "sim.QuditSimulator": lambda: sim.QuditSimulator(3, 2),
-        "analog.ContinuousFieldIR": lambda: _vesko_core._restore("ContinuousFieldIR", ([0.5, -1.0],)),
-        "analog.HardwareDeltaModel": lambda: _vesko_core._restore("HardwareDeltaModel", ([0.25],)),
-        "analog.RydbergControlParameters": lambda: atoms.generate_rydberg_controls(graph, coords),
-        "analog.SpatialCoordinates": lambda: atoms.map_to_spatial_geometry(graph)[1],
-        "analog.NeutralAtomCompiler": analog.NeutralAtomCompiler,
-        "analog.PhotonicGBSParameters": lambda: photonic.build_arrazola_bromley_encoding(graph),
-        "analog.PhotonicCompiler": analog.PhotonicCompiler,
-        "ecc.SurfaceCodePatch": lambda: ecc.build_surface_code(3),
-        "ecc.PatchAssignment": lambda: ecc.select_patches([(0, 1.0)], 100, 3)[0],
-        "cutting.SubcircuitSampleCounts": lambda: cutting.SubcircuitSampleCounts(2, "subcircuit-label-\u00e9\n",
-                                                                                 {"0110011001100110": 4}, 5),
-        "cutting.SampleCoefficient": lambda: cutting.SampleCoefficient(1, 0.1),
-    }
-    return calls, samples
-
-
-# ---------------------------------------------------------------------------
-# Entries, derived from the built module
 
 class Entry:
     """One call: fn(*args), with the instances whose fields must survive a failure."""
@@ -201,88 +87,70 @@ class Entry:
         self.reset = reset  # undoes a successful call's change
 
 
+def coverage_gaps():
+    """What the sweep lacks for the built module: rows of the table of samples,
+    and the pickling support of a class (its pickling is swept too)."""
+    gaps = helpers.table_gaps()
+    gaps += [f"pickling of {name} (the support module is not connected)" for name, cls in helpers.classes().items()
+             if cls not in copyreg.dispatch_table]
+    return gaps
+
+
+FAMILIES = {"function": "functions", "constructor": "constructors", "method": "methods", "attribute": "setters"}
+
+
 def derive_entries(vc):
-    """Every entry of the built module, each with its arguments from the table;
-    exits naming the entries the table lacks."""
-    calls, samples = build_table(vc)
+    """Every entry of the built module, each with its valid and failing
+    arguments from the table; exits naming what the table lacks."""
+    gaps = coverage_gaps()
+    if gaps:
+        sys.exit("the table of arguments does not match the module: " + "; ".join(gaps))
     import _vesko_core as support
-    entries, missing = [], []
-    used = set()
+    classes = set(helpers.classes().values())
+    entries = []
 
-    def args_for(key):
-        if key not in calls:
-            missing.append(key)
-            return None
-        used.add(key)
-        return calls[key]
+    def sample(name):
+        return helpers.sample_instances()[name]
 
-    def add_call(key, family, fn, self_first=False, setter=None):
-        found = args_for(key)
-        if found is None:
-            return
-        for variant, args in (("", found[0]), ("late ", found[1])):
+    for key, (valid, failing) in helpers.sample_calls(ITEMS, WIDTH).items():
+        kind, target = helpers.resolve_entry(key)
+        family = FAMILIES[kind]
+        if kind == "attribute":
+            key += " (set)"
+        calls = [(key, family, valid)] + [(f"{key} failing at {how}", f"failing {family}", args)
+                                          for how, args in failing.items()]
+        for name, family, args in calls:
             if args is None:
                 continue
-            if setter:
-                entries.append(setter(variant, args[0]))
-            else:
-                targets = tuple(a for a in args if type(a) in classes)
-                entries.append(Entry(variant + key, variant + family, fn, tuple(args), targets))
-
-    paths = helpers.class_paths()
-    classes = {cls: paths[name] for name, cls in helpers.classes().items()}
-    for prefix, module in helpers.modules():
-        for name in module.__all__:
-            obj = getattr(module, name)
-            key = helpers.qualified(prefix, name)
-            if isinstance(obj, type):
-                add_call(key, "constructors", obj)
-            elif callable(obj):
-                add_call(key, "functions", obj)
-
-    for cls, key in classes.items():
-        make = samples.get(key)
-        if make is None:
-            missing.append(f"{key} (sample instance)")
-            continue
-        for attr, method in helpers.methods(cls).items():
-            add_call(f"{key}.{attr}", "methods", method)
-        writable = helpers.writable_attributes(cls, make())
-        for attr in helpers.attributes(cls):
-            entries.append(Entry(f"{key}.{attr} (get)", "getters", getattr, (make(), attr)))
-            if attr not in writable:
-                continue
-
-            def setter(variant, value, make=make, attr=attr, key=key):
-                instance = make()
+            if kind == "attribute":
+                class_name, attr = target
+                instance = sample(class_name)
                 original = getattr(instance, attr)
-                return Entry(f"{variant}{key}.{attr} (set)", f"{variant}setters", setattr, (instance, attr, value),
-                             (instance,), lambda: setattr(instance, attr, original))
+                entries.append(Entry(name, family, setattr, (instance, attr, *args), (instance,),
+                                     lambda instance=instance, attr=attr, original=original:
+                                     setattr(instance, attr, original)))
+            else:
+                entries.append(Entry(name, family, target, tuple(args), tuple(a for a in args if type(a) in classes)))
 
-            add_call(f"{key}.{attr}", "setters", None, setter=setter)
-        sample = make()
+    for key, cls in helpers.classes().items():
+        for attr in helpers.attributes(cls):
+            entries.append(Entry(f"{key}.{attr} (get)", "getters", getattr, (sample(key), attr)))
+        instance = sample(key)
         if "__repr__" in vars(cls):
-            entries.append(Entry(f"repr({key})", "repr", repr, (sample,)))
-        if cls in copyreg.dispatch_table:
-            # CPython 3.11 itself leaks a block or a reference when an allocation
-            # fails in pickle.dumps or copy.copy of any class with a copyreg
-            # reducer (a plain Python class shows the same), so these calls are
-            # checked for their outcome, and the native halves they reach (the
-            # state getter and the restorer) for leaks as well.
-            for family, name, fn, args in (("pickling", "pickle.dumps", pickle.dumps, (sample,)),
-                                           ("unpickling", "pickle.loads", pickle.loads, (pickle.dumps(sample),)),
-                                           ("copying", "copy.copy", copy.copy, (sample,)),
-                                           ("copying", "copy.deepcopy", copy.deepcopy, (sample,))):
-                entries.append(Entry(f"{name}({key})", family, fn, args, check_leaks=False))
-            class_name, state = support._state(sample)
-            entries.append(Entry(f"state of {key}", "pickling (native)", support._state, (sample,)))
-            entries.append(Entry(f"restore {key}", "unpickling (native)", support._native_restore, (class_name, state)))
-        else:
-            missing.append(f"{key} (pickling support not connected)")
-    unused = set(calls) - used
-    if missing or unused:
-        sys.exit("the table of arguments does not match the module: "
-                 + "; ".join([f"no arguments for {m}" for m in missing] + [f"no entry {u}" for u in sorted(unused)]))
+            entries.append(Entry(f"repr({key})", "repr", repr, (instance,)))
+        # CPython 3.11 itself leaks a block or a reference when an allocation
+        # fails in pickle.dumps or copy.copy of any class with a copyreg
+        # reducer (a plain Python class shows the same), so these calls are
+        # checked for their outcome, and the native halves they reach (the
+        # state getter and the restorer) for leaks as well.
+        for family, name, fn, args in (("pickling", "pickle.dumps", pickle.dumps, (instance,)),
+                                       ("unpickling", "pickle.loads", pickle.loads, (pickle.dumps(instance),)),
+                                       ("copying", "copy.copy", copy.copy, (instance,)),
+                                       ("copying", "copy.deepcopy", copy.deepcopy, (instance,))):
+            entries.append(Entry(f"{name}({key})", family, fn, args, check_leaks=False))
+        class_name, state = support._state(instance)
+        entries.append(Entry(f"state of {key}", "pickling (native)", support._state, (instance,)))
+        entries.append(Entry(f"restore {key}", "unpickling (native)", support._native_restore, (class_name, state)))
     return entries
 
 
@@ -330,7 +198,7 @@ def extra_entries(entries):
     a fresh thread, and a thread pool made by the call itself."""
     by_name = {e.name: e for e in entries}
     extra = []
-    for name in ("qubo_energy_spectrum", "simulate_qubo_runs", "sim.LogicalGraph", "repr(cutting.SubcircuitSampleCounts)"):
+    for name in ("qubo_energy_spectrum", "simulate_qubo_runs", "LogicalGraph", "repr(SubcircuitSampleCounts)"):
         e = by_name[name]
         extra.append(Entry(f"{name} on a fresh thread", "fresh thread", e.fn, e.args))
     for name in ("simulate_qubo_runs", "cutting.reconstruct_expectation"):
@@ -574,13 +442,16 @@ def sweep(entry, heap, classes, report, max_points):
         del value
         if entry.family == "fresh pool":
             reset_pool()
+        if ok and entry.reset:
+            # Counted once the instance holds its own value again: a successful
+            # write may change the blocks it holds (texts past the short-string
+            # buffer in place of short ones, say).
+            entry.reset()
         leaked = heap.live_blocks() - live
         if got != expected and not failed_for_memory(got):
             fault(n, f"outcome {got!r} instead of {expected!r} or MemoryError")
         if leaked and entry.check_leaks:
             fault(n, f"{leaked} C++ blocks leaked")
-        if ok and entry.reset:
-            entry.reset()
         if [canonical(t, classes) for t in entry.targets] != states:
             fault(n, "an instance changed although the call failed")
             if entry.reset:

@@ -17,10 +17,15 @@ glibc=2.28
 
 work="$root/build/wheels"
 mkdir -p "$work"
-[ -x "$work/venv/bin/python" ] || "$python" -m venv "$work/venv"
 venv="$work/venv/bin"
-"$venv/pip" install -q --disable-pip-version-check "ziglang==0.17.1" "scikit-build-core>=0.11" cmake ninja \
-  auditwheel wheel
+# Two builds may run at once (the CI gates of the two architectures): they share
+# the venv, made and filled under a lock, and keep everything else apart.
+(
+  flock 9
+  [ -x "$work/venv/bin/python" ] || "$python" -m venv "$work/venv"
+  "$venv/pip" install -q --disable-pip-version-check "ziglang==0.17.1" "scikit-build-core>=0.11" cmake ninja \
+    auditwheel wheel
+) 9> "$work/venv.lock"
 mkdir -p "$root/wheelhouse"
 
 for arch in "${archs[@]}"; do
@@ -40,25 +45,26 @@ set(CMAKE_CXX_COMPILER "$work/zig-c++-$arch")
 EOF
   echo "== building the $arch wheel with zig c++ -target $target"
   build="$work/build-$arch"
-  rm -rf "$work/dist"
+  dist="$work/dist-$arch"
+  rm -rf "$dist"
   # _PYTHON_HOST_PLATFORM names the target platform for the wheel tag.
   _PYTHON_HOST_PLATFORM="linux-$arch" PATH="$venv:$PATH" \
-    "$venv/pip" wheel -q --disable-pip-version-check --no-build-isolation --no-deps -w "$work/dist" \
+    "$venv/pip" wheel -q --disable-pip-version-check --no-build-isolation --no-deps -w "$dist" \
     -C "cmake.define.CMAKE_TOOLCHAIN_FILE=$work/toolchain-$arch.cmake" -C cmake.define.VESKO_FORWARD_LIBM=ON \
     -C "build-dir=$build" "$root"
-  wheel=$(ls "$work"/dist/*-cp310-abi3-linux_"$arch".whl)
+  wheel=$(ls "$dist"/*-cp310-abi3-linux_"$arch".whl)
 
   "$venv/python" "$root/tools/check_wheel_binary.py" "$wheel" "$build"
 
-  PATH="$venv:$PATH" "$venv/auditwheel" show "$wheel" | tee "$work/show.txt"
+  PATH="$venv:$PATH" "$venv/auditwheel" show "$wheel" | tee "$dist/show.txt"
   # Nothing to graft (auditwheel repair only knows the host's architecture):
   # check that the glibc symbol versions allow manylinux_2_28, then retag.
-  policy=$(tr '\n' ' ' < "$work/show.txt" | grep -o 'platform tag: *"manylinux_2_[0-9]*' | grep -o '[0-9]*$')
+  policy=$(tr '\n' ' ' < "$dist/show.txt" | grep -o 'platform tag: *"manylinux_2_[0-9]*' | grep -o '[0-9]*$')
   if [ -z "$policy" ] || [ "$policy" -gt 28 ]; then
     echo "the $arch wheel does not meet manylinux_2_28" >&2; exit 1
   fi
   "$venv/wheel" tags --remove --platform-tag "manylinux_2_28_$arch" "$wheel" >/dev/null
   rm -f "$root"/wheelhouse/*-manylinux_2_28_"$arch".whl
-  mv "$work"/dist/*-manylinux_2_28_"$arch".whl "$root/wheelhouse/"
+  mv "$dist"/*-manylinux_2_28_"$arch".whl "$root/wheelhouse/"
 done
 ls -l "$root"/wheelhouse/*.whl

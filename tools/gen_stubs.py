@@ -21,6 +21,11 @@ Private names (a leading underscore, such as the parameter type aliases) and the
 constructors and property setters get no docstring: a constructor is described by
 its class and a setter by its getter.
 
+Before it writes or checks anything, it checks that the stubs declare what
+the module has (stub_gaps): every name of every __all__, in the same __all__
+lists, and every attribute, method and constructor of every class; the test
+suite runs the same check (tests/test_tool_tables.py).
+
 The runtime docstrings are read from the importable vesko_core, so build first:
     cmake -S . -B build -G Ninja && cmake --build build
     PYTHONPATH=build:python python3 tools/gen_stubs.py          # rewrite the stubs
@@ -38,6 +43,9 @@ import vesko_core
 
 TOOLS = Path(__file__).resolve().parent
 STUB_DIR = TOOLS.parent / "python" / "vesko_core-stubs"
+# The surface readers shared with the tests and the other tools.
+sys.path.insert(0, str(TOOLS.parent / "tests"))
+import helpers  # noqa: E402
 
 
 def stub_files():
@@ -48,6 +56,67 @@ def stub_files():
         if inspect.ismodule(getattr(vesko_core, name)):
             files[f"_{name}.pyi"] = (name, getattr(vesko_core, name))
     return files
+
+
+def declared_names(body):
+    """{name: node} of what a stub body declares: functions, classes,
+    annotated or assigned names, and names imported under an alias."""
+    names = {}
+    for node in body:
+        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            names.setdefault(node.name, node)
+        elif isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name):
+            names[node.target.id] = node
+        elif isinstance(node, ast.Assign):
+            names.update((target.id, node) for target in node.targets if isinstance(target, ast.Name))
+        elif isinstance(node, ast.ImportFrom):
+            names.update((alias.asname or alias.name, node) for alias in node.names)
+    return names
+
+
+def stub_gaps(stub_dir=STUB_DIR):
+    """What the stubs lack for the built module, and what they declare that it
+    does not have: an entry for every name of every __all__, the same __all__
+    lists, and an entry for every attribute, method and constructor of every
+    class; empty when they agree. (Signatures and types are stubtest's, in CI.)"""
+    gaps = []
+    for file_name, (prefix, runtime_module) in stub_files().items():
+        where = f"vesko_core.{prefix}" if prefix else "vesko_core"
+        path = Path(stub_dir) / file_name
+        if not path.is_file():
+            gaps.append(f"no stub file {path.name} for {where}")
+            continue
+        stub = f"python/vesko_core-stubs/{path.name}"
+        declared = declared_names(ast.parse(path.read_text(encoding="utf-8")).body)
+        wanted = list(runtime_module.__all__)
+        gaps += [f"no stub entry for {where}.{name} in {stub}" for name in wanted if name not in declared]
+        gaps += [f"a stub entry for {where}.{name} in {stub}, which the module does not have"
+                 for name, node in declared.items()
+                 if isinstance(node, (ast.FunctionDef, ast.ClassDef)) and not is_private(node.name)
+                 and name not in wanted]
+        listed = declared.get("__all__")
+        listed = ast.literal_eval(listed.value) if listed is not None else []
+        if listed != wanted:
+            absent = [name for name in wanted if name not in listed]
+            extra = [name for name in listed if name not in wanted]
+            gaps.append(f"the __all__ of {stub} " + "; ".join(
+                ([f"lacks {', '.join(absent)}"] if absent else [])
+                + ([f"has {', '.join(extra)}, which the module does not"] if extra else [])
+                or ["lists the module's names in another order"]))
+        for name in wanted:
+            runtime_class = getattr(runtime_module, name)
+            node = declared.get(name)
+            if not isinstance(runtime_class, type) or not isinstance(node, ast.ClassDef):
+                continue
+            members = declared_names(node.body)
+            expected = helpers.attributes(runtime_class) + list(helpers.methods(runtime_class))
+            if helpers.has_constructor(runtime_class):
+                expected.append("__new__")
+            gaps += [f"no stub entry for {where}.{name}.{member} in {stub}" for member in expected
+                     if member not in members]
+            gaps += [f"a stub entry for {where}.{name}.{member} in {stub}, which the module does not have"
+                     for member in members if member not in expected and not member.startswith("_")]
+    return gaps
 
 
 INDENT = "    "
@@ -244,6 +313,10 @@ def main():
     parser.add_argument("--check", action="store_true", help="do not write; exit 1 if any stub would change")
     args = parser.parse_args()
     drift = []
+    gaps = stub_gaps()
+    if gaps:
+        print("gen_stubs: the stubs and the module disagree:\n  " + "\n  ".join(gaps), file=sys.stderr)
+        return 2
     try:
         outputs = {}
         for file_name, (prefix, runtime_module) in stub_files().items():

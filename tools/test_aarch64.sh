@@ -4,9 +4,10 @@
 #
 #   tools/test_aarch64.sh [wheelhouse/vesko_core-...-manylinux_2_28_aarch64.whl] [pytest args...]
 #
-# Needs root: .ci/provision.sh installs qemu-user and the arm64 package lists.
-# The sysroot is kept in build/aarch64-sysroot; the test dependencies go into a
-# temporary directory.
+# Needs qemu-user and, to make the sysroot, Debian's arm64 package lists:
+# .ci/apt.sh installs what is missing when run as root, and says what is missing
+# otherwise. The sysroot is kept in build/aarch64-sysroot; the test dependencies
+# go into a temporary directory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 wheel=${1:-$(ls "$root"/wheelhouse/*manylinux_2_28_aarch64.whl | tail -n 1)}
@@ -15,12 +16,13 @@ wheel=$(cd "$(dirname "$wheel")" && pwd)/$(basename "$wheel")
 sysroot=$root/build/aarch64-sysroot
 python=${PYTHON:-python3}
 
-"$root/.ci/provision.sh"
+"$root/.ci/apt.sh" qemu-user
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [ ! -x "$sysroot/usr/bin/python3.11" ]; then
+  "$root/.ci/apt.sh" --lists arm64
   echo "== unpacking Debian's arm64 CPython 3.11 into $sysroot"
   packages=(libc6 libgcc-s1 libstdc++6 python3.11-minimal libpython3.11-minimal libpython3.11-stdlib
     zlib1g libexpat1 libssl3 libffi8 libbz2-1.0 liblzma5 libcrypt1 libdb5.3 libncursesw6 libtinfo6
@@ -43,9 +45,15 @@ EOF
 chmod +x "$launcher"
 
 echo "== installing $(basename "$wheel") and the test dependencies for aarch64"
-# The release build's venv (with its Zig), made here when the build has not run.
+# The release build's venv (with its Zig), made here when the build has not run;
+# under the release build's lock, since a wheel may be building meanwhile.
 tools_venv=$root/build/wheels/venv
-[ -x "$tools_venv/bin/pip" ] || "$python" -m venv "$tools_venv"
+mkdir -p "$root/build/wheels"
+(
+  flock 9
+  [ -x "$tools_venv/bin/pip" ] || "$python" -m venv "$tools_venv"
+  "$tools_venv/bin/pip" install -q --disable-pip-version-check "ziglang==0.17.1"
+) 9> "$root/build/wheels/venv.lock"
 "$tools_venv/bin/pip" install -q --disable-pip-version-check --target "$work/site" --only-binary=:all: \
   --implementation cp --python-version 3.11 --abi cp311 \
   --platform manylinux_2_28_aarch64 --platform manylinux_2_17_aarch64 --platform manylinux2014_aarch64 \
@@ -53,7 +61,6 @@ tools_venv=$root/build/wheels/venv
 
 # The tests build native checks with g++ and run them: build them for aarch64
 # with Zig and leave in their place a launcher that runs them under qemu.
-"$tools_venv/bin/pip" install -q --disable-pip-version-check "ziglang==0.17.1"
 mkdir -p "$work/bin"
 cat > "$work/bin/g++" <<EOF
 #!/bin/sh

@@ -3,25 +3,7 @@
 #include "../codesign/qubo_bind.hpp"
 #include "calibration.hpp"
 
-namespace vesko {
-namespace {
-
-std::vector<double> bind_apply_detuning_correction(std::vector<double> detunings, std::vector<SiteOffset> offsets) {
-    return apply_detuning_correction(detunings, offsets);
-}
-
-std::vector<QuboTerm> bind_apply_coupling_correction(QuboTerms couplings, QuboTerms errors) {
-    return apply_coupling_correction(couplings, errors);
-}
-
-double bind_apply_rabi_correction(double rabi_frequency, double global_rabi_error) {
-    return apply_rabi_correction(rabi_frequency, global_rabi_error);
-}
-
-}  // namespace
-}  // namespace vesko
-
-VESKO_FUNCTION(apply_detuning_correction, &vesko::bind_apply_detuning_correction,
+VESKO_FUNCTION(apply_detuning_correction, &vesko::apply_detuning_correction,
                "apply_detuning_correction(detunings, offsets)\n--\n\n"
                "Subtract measured per-site detuning offsets from the requested detunings.\n\n"
                "offsets records the hardware's measured detuning errors as (site index, offset in MHz)\n"
@@ -40,7 +22,7 @@ VESKO_FUNCTION(apply_detuning_correction, &vesko::bind_apply_detuning_correction
                "    >>> vesko_core.apply_detuning_correction([1.0, 2.0, 3.0], [(1, 0.5), (1, 0.25), (7, 9.0)])\n"
                "    [1.0, 1.75, 3.0]\n")
 
-VESKO_FUNCTION(apply_coupling_correction, &vesko::bind_apply_coupling_correction,
+VESKO_FUNCTION(apply_coupling_correction, &vesko::apply_coupling_correction,
                "apply_coupling_correction(couplings, errors)\n--\n\n"
                "Divide each coupling strength by one plus its measured fractional error.\n\n"
                "Each ((i, j), J) of couplings becomes ((i, j), J / (1.0 + error)), where error is the\n"
@@ -59,7 +41,7 @@ VESKO_FUNCTION(apply_coupling_correction, &vesko::bind_apply_coupling_correction
                "    >>> vesko_core.apply_coupling_correction([((0, 1), 2.0), ((1, 2), 2.0)], [((0, 1), 1.0)])\n"
                "    [((0, 1), 1.0), ((1, 2), 2.0)]\n")
 
-VESKO_FUNCTION(apply_rabi_correction, &vesko::bind_apply_rabi_correction,
+VESKO_FUNCTION(apply_rabi_correction, &vesko::apply_rabi_correction,
                "apply_rabi_correction(rabi_frequency, global_rabi_error)\n--\n\n"
                "Pre-distort the global Rabi drive against its measured fractional error.\n\n"
                "The hardware multiplies the requested drive by 1.0 + global_rabi_error, so the\n"

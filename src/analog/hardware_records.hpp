@@ -6,12 +6,10 @@
 namespace vesko {
 
 struct ContinuousFieldIR {
-    using is_module_class = void;
     std::vector<double> data;
 };
 
 struct HardwareDeltaModel {
-    using is_module_class = void;
     std::vector<double> calibration_data;
 };
 

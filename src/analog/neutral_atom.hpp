@@ -10,7 +10,6 @@ namespace vesko {
 
 // One atom position, in units of the grid spacing's length.
 struct SpatialCoordinates {
-    using is_module_class = void;
     double x;
     double y;
 };
@@ -18,16 +17,13 @@ struct SpatialCoordinates {
 // A drive schedule: omega and delta per time sample, and the atom positions.
 // Nothing ties the three lengths together.
 struct RydbergControlParameters {
-    using is_module_class = void;
     std::vector<double> omega;
     std::vector<double> delta;
     std::vector<SpatialCoordinates> atom_positions;
 };
 
 // The compiler itself holds nothing.
-struct NeutralAtomCompiler {
-    using is_module_class = void;
-};
+struct NeutralAtomCompiler {};
 
 inline constexpr double kGridSpacing = 5.0;
 inline constexpr std::size_t kScheduleSamples = 100;

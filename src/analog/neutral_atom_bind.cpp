@@ -19,39 +19,26 @@ RydbergControlParameters generate_rydberg_controls(const NeutralAtomCompiler&, p
 }  // namespace
 }  // namespace vesko
 
-using vesko::NeutralAtomCompiler;
-using vesko::RydbergControlParameters;
-using vesko::SpatialCoordinates;
-using vesko::py::ClassBuilder;
+VESKO_CLASS(RydbergControlParameters,
+    .constructor_from_fields<std::vector<double>, std::vector<double>, std::vector<SpatialCoordinates>>(
+        "(omega, delta, atom_positions)")
+    .readonly<&RydbergControlParameters::omega>("omega")
+    .readonly<&RydbergControlParameters::delta>("delta")
+    .readonly<&RydbergControlParameters::atom_positions>("atom_positions")
+    .state<&RydbergControlParameters::omega, &RydbergControlParameters::delta,
+           &RydbergControlParameters::atom_positions>("(omega, delta, atom_positions)"));
 
-VESKO_CLASS(RydbergControlParameters) {
-    return ClassBuilder<RydbergControlParameters>("RydbergControlParameters")
-        .constructor_from_fields<std::vector<double>, std::vector<double>, std::vector<SpatialCoordinates>>(
-            "(omega, delta, atom_positions)")
-        .readonly<&RydbergControlParameters::omega>("omega")
-        .readonly<&RydbergControlParameters::delta>("delta")
-        .readonly<&RydbergControlParameters::atom_positions>("atom_positions")
-        .state<&RydbergControlParameters::omega, &RydbergControlParameters::delta,
-               &RydbergControlParameters::atom_positions>("(omega, delta, atom_positions)");
-}
+VESKO_CLASS(SpatialCoordinates,
+    .readonly<&SpatialCoordinates::x>("x")
+    .readonly<&SpatialCoordinates::y>("y")
+    .state<&SpatialCoordinates::x, &SpatialCoordinates::y>("(x, y)"));
 
-VESKO_CLASS(SpatialCoordinates) {
-    return ClassBuilder<SpatialCoordinates>("SpatialCoordinates")
-        .readonly<&SpatialCoordinates::x>("x")
-        .readonly<&SpatialCoordinates::y>("y")
-        .state<&SpatialCoordinates::x, &SpatialCoordinates::y>("(x, y)");
-}
-
-VESKO_CLASS(NeutralAtomCompiler) {
-    return ClassBuilder<NeutralAtomCompiler>("NeutralAtomCompiler")
-        .constructor_from_fields<>("()")
-        .state<>("()")
-        // Method docstrings are the text-signature line alone; the behaviour is
-        // documented with the kernel.
-        .method<&vesko::map_to_spatial_geometry>(
-            "map_to_spatial_geometry",
-            "map_to_spatial_geometry($self, graph)\n--\n\n")
-        .method<&vesko::generate_rydberg_controls>(
-            "generate_rydberg_controls",
-            "generate_rydberg_controls($self, graph, coords)\n--\n\n");
-}
+VESKO_CLASS(NeutralAtomCompiler,
+    .constructor_from_fields<>("()")
+    .state<>("()")
+    // Method docstrings are the text-signature line alone; the behaviour is
+    // documented with the kernel.
+    .method<&map_to_spatial_geometry>(
+        "map_to_spatial_geometry($self, graph)\n--\n\n")
+    .method<&generate_rydberg_controls>(
+        "generate_rydberg_controls($self, graph, coords)\n--\n\n"));

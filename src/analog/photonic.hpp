@@ -13,15 +13,12 @@
 namespace vesko {
 
 struct PhotonicGBSParameters {
-    using is_module_class = void;
     std::vector<std::vector<double>> adjacency_matrix;
     std::vector<double> phases;
 };
 
 // The compiler itself holds nothing.
-struct PhotonicCompiler {
-    using is_module_class = void;
-};
+struct PhotonicCompiler {};
 
 // MemoryError unless an n x n encoding (native matrix and its Python result,
 // about 40 bytes an entry) fits in the memory available to the process: with memory

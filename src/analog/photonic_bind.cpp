@@ -13,26 +13,17 @@ PhotonicGBSParameters build_arrazola_bromley_encoding(const PhotonicCompiler&, p
 }  // namespace
 }  // namespace vesko
 
-using vesko::PhotonicCompiler;
-using vesko::PhotonicGBSParameters;
-using vesko::py::ClassBuilder;
+VESKO_CLASS(PhotonicGBSParameters,
+    .constructor_from_fields<std::vector<std::vector<double>>, std::vector<double>>(
+        "(adjacency_matrix, phases)")
+    .readonly<&PhotonicGBSParameters::adjacency_matrix>("adjacency_matrix")
+    .readonly<&PhotonicGBSParameters::phases>("phases")
+    .state<&PhotonicGBSParameters::adjacency_matrix, &PhotonicGBSParameters::phases>("(adjacency_matrix, phases)"));
 
-VESKO_CLASS(PhotonicGBSParameters) {
-    return ClassBuilder<PhotonicGBSParameters>("PhotonicGBSParameters")
-        .constructor_from_fields<std::vector<std::vector<double>>, std::vector<double>>(
-            "(adjacency_matrix, phases)")
-        .readonly<&PhotonicGBSParameters::adjacency_matrix>("adjacency_matrix")
-        .readonly<&PhotonicGBSParameters::phases>("phases")
-        .state<&PhotonicGBSParameters::adjacency_matrix, &PhotonicGBSParameters::phases>("(adjacency_matrix, phases)");
-}
-
-VESKO_CLASS(PhotonicCompiler) {
-    return ClassBuilder<PhotonicCompiler>("PhotonicCompiler")
-        .constructor_from_fields<>("()")
-        .state<>("()")
-        // Method docstrings are the text-signature line alone; the behaviour is
-        // documented with the kernel.
-        .method<&vesko::build_arrazola_bromley_encoding>(
-            "build_arrazola_bromley_encoding",
-            "build_arrazola_bromley_encoding($self, graph)\n--\n\n");
-}
+VESKO_CLASS(PhotonicCompiler,
+    .constructor_from_fields<>("()")
+    .state<>("()")
+    // Method docstrings are the text-signature line alone; the behaviour is
+    // documented with the kernel.
+    .method<&build_arrazola_bromley_encoding>(
+        "build_arrazola_bromley_encoding($self, graph)\n--\n\n"));

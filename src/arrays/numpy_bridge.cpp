@@ -3,6 +3,7 @@
 #include "numpy_bridge.hpp"
 
 #include "../binding/guard.hpp"
+#include "../binding/messages.hpp"
 #include "../runtime/errors.hpp"
 #include "../runtime/memory.hpp"
 

@@ -23,6 +23,10 @@ VESKO_ARRAYS_REGISTRY(VESKO_DECLARE_ARRAY_FUNCTION)
 #undef VESKO_DECLARE_ARRAY_FUNCTION
 
 // Defines the array module's function `name` (listed above) whose arguments
-// are converted for `Fn`, a plain function; `doc` starts with the text-signature line.
-#define VESKO_ARRAY_FUNCTION(name, Fn, doc) \
+// are converted for `Fn`, a plain function; `doc` starts with the text-signature
+// line "name(a, b)", which must name the function and list Fn's parameters
+// (checked by the compiler, as for VESKO_FUNCTION).
+#define VESKO_ARRAY_FUNCTION(name, Fn, doc)                                                           \
+    static_assert(::vesko::py::text_signature_names(doc, #name),                                      \
+                  "the docstring of " #name " does not start with the text signature " #name "(...)"); \
     PyMethodDef* ::vesko::py::array_functions::name() { return ::vesko::py::function<Fn>(#name, doc); }

@@ -7,7 +7,7 @@
 namespace vesko {
 namespace {
 
-py::Ref bind_simulate_qubo_runs(QuboTerms qubo, std::vector<py::Bit> base_bits, std::uint64_t n_runs,
+py::Ref bind_simulate_qubo_runs(QuboTerms qubo, std::vector<py::Byte> base_bits, std::uint64_t n_runs,
                                 double noise_level, std::uint64_t seed) {
     py::numpy::ResultArray<std::uint8_t> assignments(py::numpy::Element::uint8, "the assignments");
     py::numpy::ResultArray<double> energies(py::numpy::Element::float64, "the energies");

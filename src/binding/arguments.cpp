@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "../runtime/errors.hpp"
-#include "guard.hpp"
+#include "messages.hpp"
 
 namespace vesko::py {
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "messages.hpp"
+
 namespace vesko::py {
 
 PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) {

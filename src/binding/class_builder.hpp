@@ -1,7 +1,9 @@
 // The class builder: the entries of a class (constructor, attribute getters and
 // setters, methods, __repr__, deallocation), the declarative ClassBuilder that
 // collects them with the class's pickled state, and VESKO_CLASS, which defines
-// the class's type object in its subject's binding file.
+// the class's type object in its subject's binding file. Every parameter list a
+// class declares in text is checked against its native one by the compiler
+// (text_signature.hpp).
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "../runtime/errors.hpp"
 #include "arguments.hpp"
 #include "convert.hpp"
 #include "function.hpp"
@@ -22,6 +23,7 @@
 #include "pickling.hpp"
 #include "python.hpp"
 #include "ref.hpp"
+#include "text_signature.hpp"
 
 namespace vesko::py {
 
@@ -84,6 +86,8 @@ struct MethodEntry;
 
 template <class T, class R, class... Args, R (*Fn)(const T&, Args...)>
 struct MethodEntry<Fn> {
+    static constexpr std::size_t arity = sizeof...(Args);
+    static inline std::string name;  // taken from the docstring's text signature
     static inline Signature signature;
     static PyObject* call(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
         return guarded([&]() -> PyObject* {
@@ -95,17 +99,15 @@ struct MethodEntry<Fn> {
             });
         });
     }
-    // Only registered for methods without parameters; instantiated for all.
-    static PyObject* call_noargs(PyObject* self, PyObject*) noexcept {
-        if constexpr (sizeof...(Args) == 0) {
-            return guarded([&]() -> PyObject* {
-                SharedBorrow borrow(self);
-                return call_and_convert<R>([&]() -> decltype(auto) { return Fn(instance_value<T>(self)); });
-            });
-        } else {
-            PyErr_SetString(PyExc_SystemError, "method registered without its parameters");
-            return nullptr;
-        }
+    // The entry of a method without parameters, which the interpreter calls
+    // with none (it refuses arguments itself).
+    static PyObject* call_noargs(PyObject* self, PyObject*) noexcept
+        requires(arity == 0)
+    {
+        return guarded([&]() -> PyObject* {
+            SharedBorrow borrow(self);
+            return call_and_convert<R>([&]() -> decltype(auto) { return Fn(instance_value<T>(self)); });
+        });
     }
 };
 
@@ -114,6 +116,7 @@ struct ConstructorEntry;
 
 template <class T, class... Args, T (*Fn)(Args...)>
 struct ConstructorEntry<Fn> {
+    static constexpr std::size_t arity = sizeof...(Args);
     static inline Signature signature;
     static PyObject* call(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
         return guarded([&]() -> PyObject* {
@@ -150,19 +153,20 @@ public:
         description_.instance_size = sizeof(Instance<T>);
     }
 
-    // `Fn` builds the record from the converted arguments; `signature` is "(a, b)".
+    // `Fn` builds the record from the converted arguments; `signature` is
+    // "(a, b)", one name per parameter of `Fn`.
     template <auto Fn>
-    ClassBuilder& constructor(const char* signature) {
-        ConstructorEntry<Fn>::signature = parse_signature(description_.name + ".__new__()", signature);
+    ClassBuilder& constructor(ConstructorSignature<ConstructorEntry<Fn>::arity> signature) {
+        ConstructorEntry<Fn>::signature = parse_signature(description_.name + ".__new__()", signature.text);
         description_.constructor = reinterpret_cast<newfunc>(&ConstructorEntry<Fn>::call);
-        constructor_signature_ = signature;
+        constructor_signature_ = signature.text;
         return *this;
     }
 
     // A plain record whose constructor arguments are its fields, in order:
     // `Fields` are their kinds, `signature` names them.
     template <class... Fields>
-    ClassBuilder& constructor_from_fields(const char* signature) {
+    ClassBuilder& constructor_from_fields(ConstructorSignature<sizeof...(Fields)> signature) {
         return constructor<&record_from_fields<T, Fields...>>(signature);
     }
 
@@ -188,38 +192,38 @@ public:
     // ("(a, b)"), read by `Fields` (data members or functions of const T&), from
     // which the record is rebuilt field by field.
     template <auto... Fields>
-    ClassBuilder& state(const char* names) {
+    ClassBuilder& state(StateNames<sizeof...(Fields)> names) {
         return state_rebuilt_by<&record_from_fields<T, FieldKind<T, Fields>...>, Fields...>(names);
     }
 
     // As state(), for a record that `Rebuild` makes from the fields' values
     // (a record with derived fields, or one built by a kernel).
     template <auto Rebuild, auto... Fields>
-    ClassBuilder& state_rebuilt_by(const char* names) {
+    ClassBuilder& state_rebuilt_by(StateNames<sizeof...(Fields)> names) {
         using Restorer = StateRestorer<T, Rebuild>;
         static_assert(Restorer::arity == sizeof...(Fields), "one state field per parameter of the rebuild");
-        Restorer::fields = parse_signature(description_.name + " state", names);
-        if (Restorer::fields.names.size() != sizeof...(Fields))
-            throw vesko::InternalFault("state of " + description_.name + " names " +
-                                       std::to_string(Restorer::fields.names.size()) + " fields but reads " +
-                                       std::to_string(sizeof...(Fields)));
+        Restorer::fields = parse_signature(description_.name + " state", names.text);
         state_support_ = StateSupport{&state_of<T, Fields...>, &Restorer::restore};
         return *this;
     }
 
     // `Fn` takes const T& and the converted arguments; `doc` starts with the
-    // text-signature line "name($self, a)\n--\n\n".
+    // text-signature line "name($self, a)\n--\n\n", which names the method.
     template <auto Fn>
-    ClassBuilder& method(const char* name, const char* doc) {
+    ClassBuilder& method(MethodDoc<MethodEntry<Fn>::arity> doc) {
         using Entry = MethodEntry<Fn>;
-        Entry::signature = parse_signature(description_.name + "." + name + "()", doc);
-        if (Entry::signature.names.empty() && std::string_view(doc).find("($self)") != std::string_view::npos)
-            description_.methods.push_back(PyMethodDef{name, reinterpret_cast<PyCFunction>(&Entry::call_noargs),
-                                                METH_NOARGS, doc});
-        else
+        Entry::name = doc.name();
+        if constexpr (Entry::arity == 0) {
+            description_.methods.push_back(PyMethodDef{Entry::name.c_str(),
+                                                       reinterpret_cast<PyCFunction>(&Entry::call_noargs),
+                                                       METH_NOARGS, doc.text});
+        } else {
+            Entry::signature = parse_signature(description_.name + "." + Entry::name + "()", doc.text);
             description_.methods.push_back(
-                PyMethodDef{name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Entry::call)),
-                            METH_VARARGS | METH_KEYWORDS, doc});
+                PyMethodDef{Entry::name.c_str(),
+                            reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Entry::call)),
+                            METH_VARARGS | METH_KEYWORDS, doc.text});
+        }
         return *this;
     }
 
@@ -249,16 +253,21 @@ private:
 
 }  // namespace vesko::py
 
-// Defines the type object of native record T as a module class:
-//   VESKO_CLASS(Record) { return ClassBuilder<Record>("Record").readonly<&Record::x>("x"); }
-// The builder runs once, on the first request; a failed creation is retried.
-#define VESKO_CLASS(T)                                                     \
-    static ::vesko::py::ClassBuilder<T> describe_##T();                  \
-    template <>                                                            \
-    PyTypeObject* ::vesko::py::class_type<T>() {                           \
-        static PyTypeObject* type = nullptr;                               \
-        if (!type) type = describe_##T().create();                         \
-        if (!type) ::vesko::py::throw_error_already_set();                 \
-        return type;                                                       \
-    }                                                                      \
-    static ::vesko::py::ClassBuilder<T> describe_##T()
+// Defines the type object of native record vesko::T as the module class named
+// T, described by the builder calls that follow the name:
+//   VESKO_CLASS(Record, .readonly<&Record::x>("x").state<&Record::x>("(x)"));
+// The calls are compiled inside a function of namespace vesko::py, so the
+// record and the binding file's helpers in namespace vesko need no
+// qualification. The builder runs once, on the first request; a failed
+// creation is retried.
+#define VESKO_CLASS(T, ...)                                                                \
+    static_assert(::vesko::py::registered_class<::vesko::T>,                               \
+                  "the registry lists no class " #T);                                      \
+    template <>                                                                            \
+    PyTypeObject* ::vesko::py::class_type<::vesko::T>() {                                  \
+        static PyTypeObject* type = nullptr;                                               \
+        if (!type) type = ::vesko::py::ClassBuilder<::vesko::T>(#T) __VA_ARGS__.create(); \
+        if (!type) ::vesko::py::throw_error_already_set();                                 \
+        return type;                                                                       \
+    }                                                                                      \
+    static_assert(true, "a VESKO_CLASS statement ends with a semicolon")

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "../runtime/errors.hpp"
-#include "guard.hpp"
+#include "messages.hpp"
 
 namespace vesko::py {
 
@@ -39,7 +39,7 @@ PyObject* Converter<std::int64_t>::to_py(std::int64_t value) {
     return result;
 }
 
-Bit Converter<Bit>::from_py(PyObject* object) {
+Byte Converter<Byte>::from_py(PyObject* object) {
     Ref index = Ref::steal(PyNumber_Index(object));
     long value = PyLong_AsLong(index.get());
     if (value == -1 && PyErr_Occurred()) throw ErrorAlreadySet{};
@@ -47,10 +47,10 @@ Bit Converter<Bit>::from_py(PyObject* object) {
         PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
         throw ErrorAlreadySet{};
     }
-    return static_cast<Bit>(value);
+    return static_cast<Byte>(value);
 }
 
-PyObject* Converter<Bit>::to_py(Bit value) {
+PyObject* Converter<Byte>::to_py(Byte value) {
     PyObject* result = PyLong_FromLong(value);
     if (!result) throw ErrorAlreadySet{};
     return result;

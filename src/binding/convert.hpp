@@ -31,8 +31,9 @@ PyObject* to_python(T&& value) {
     return Converter<std::decay_t<T>>::to_py(std::forward<T>(value));
 }
 
-// An unsigned 8-bit value accepted as an integer in 0..255.
-using Bit = std::uint8_t;
+// An unsigned 8-bit value, accepted as an integer in 0..255 (the kind that
+// bits are passed as).
+using Byte = std::uint8_t;
 
 template <>
 struct Converter<std::uint64_t> {
@@ -40,9 +41,9 @@ struct Converter<std::uint64_t> {
     static PyObject* to_py(std::uint64_t value);
 };
 template <>
-struct Converter<Bit> {
-    static Bit from_py(PyObject* object);
-    static PyObject* to_py(Bit value);
+struct Converter<Byte> {
+    static Byte from_py(PyObject* object);
+    static PyObject* to_py(Byte value);
 };
 template <>
 struct Converter<double> {
@@ -212,8 +213,12 @@ struct Converter<std::unordered_map<std::string, V>> {
     }
     static PyObject* to_py(const std::unordered_map<std::string, V>& values) {
         Ref dict = Ref::steal(new_dict());
-        for (const auto& [key, value] : values)
-            dict_set(dict.get(), Converter<std::string>::to_py(key), Converter<V>::to_py(value));
+        for (const auto& [key, value] : values) {
+            // Owned before the other is made: a failure making one must not leak the other.
+            Ref py_key = Ref::steal(Converter<std::string>::to_py(key));
+            Ref py_value = Ref::steal(Converter<V>::to_py(value));
+            dict_set(dict.get(), py_key.release(), py_value.release());
+        }
         return dict.release();
     }
 };

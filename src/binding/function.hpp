@@ -1,9 +1,11 @@
 // Function entries: the C entry of a module function, which binds and converts
 // the call's arguments, runs the kernel wrapper and converts its result, all
 // inside the guard; and VESKO_FUNCTION, the one-statement declaration of a
-// module function in a subject's binding file.
+// module function in a subject's binding file, whose text signature the
+// compiler checks against the kernel wrapper's parameters.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -14,6 +16,7 @@
 #include "guard.hpp"
 #include "python.hpp"
 #include "ref.hpp"
+#include "text_signature.hpp"
 
 namespace vesko::py {
 
@@ -36,6 +39,7 @@ struct FunctionEntry;
 
 template <class R, class... Args, R (*Fn)(Args...)>
 struct FunctionEntry<Fn> {
+    static constexpr std::size_t arity = sizeof...(Args);
     static inline Signature signature;
     static PyObject* call(PyObject*, PyObject* args, PyObject* kwargs) noexcept {
         return guarded([&]() -> PyObject* {
@@ -46,18 +50,22 @@ struct FunctionEntry<Fn> {
 };
 
 // The method definition of the module function `name`, bound to the kernel
-// wrapper `Fn`. The parameter names come from the docstring's text-signature line.
+// wrapper `Fn`. The parameter names come from the docstring's text-signature
+// line, which lists as many parameters as `Fn` takes.
 template <auto Fn>
-PyMethodDef* function(const char* name, const char* doc) {
+PyMethodDef* function(const char* name, FunctionDoc<FunctionEntry<Fn>::arity> doc) {
     static PyMethodDef method{name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&FunctionEntry<Fn>::call)),
-                              METH_VARARGS | METH_KEYWORDS, doc};
-    FunctionEntry<Fn>::signature = parse_signature(std::string(name) + "()", doc);
+                              METH_VARARGS | METH_KEYWORDS, doc.text};
+    FunctionEntry<Fn>::signature = parse_signature(std::string(name) + "()", doc.text);
     return &method;
 }
 
 }  // namespace vesko::py
 
 // Defines the module function `name` (listed in registry.hpp) whose arguments
-// are converted for `Fn`, a plain function; `doc` starts with the text-signature line.
-#define VESKO_FUNCTION(name, Fn, doc) \
+// are converted for `Fn`, a plain function; `doc` starts with the text-signature
+// line "name(a, b)", which must name the function and list Fn's parameters.
+#define VESKO_FUNCTION(name, Fn, doc)                                                                 \
+    static_assert(::vesko::py::text_signature_names(doc, #name),                                      \
+                  "the docstring of " #name " does not start with the text signature " #name "(...)"); \
     PyMethodDef* ::vesko::py::functions::name() { return ::vesko::py::function<Fn>(#name, doc); }

@@ -78,10 +78,15 @@ T& instance_value(PyObject* object) {
 // Raises the type-mismatch error naming the class unless `object` is an instance of `type`.
 void check_instance(PyObject* object, PyTypeObject* type);
 
-// A native record registered as a module class (it says so with
-// `using is_module_class = void;`), passed by value: the instance's fields are copied.
+// Whether native record T is a module class: the module's registry sets it for
+// every class it lists (registry.hpp).
 template <class T>
-concept ModuleClass = requires { typename T::is_module_class; };
+inline constexpr bool registered_class = false;
+
+template <class T>
+concept ModuleClass = registered_class<T>;
+
+// A module class passed by value: the instance's fields are copied.
 
 template <ModuleClass T>
 struct Converter<T> {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "guard.hpp"
+#include "messages.hpp"
 
 namespace vesko::py {
 namespace {

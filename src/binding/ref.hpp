@@ -11,6 +11,7 @@ namespace vesko::py {
 // Thrown when a Python exception is already set and must propagate as is.
 struct ErrorAlreadySet {};
 
+// Throws ErrorAlreadySet, first setting SystemError when no error is pending.
 [[noreturn]] void throw_error_already_set();
 
 // Owned reference.

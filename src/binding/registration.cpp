@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "guard.hpp"
+#include "messages.hpp"
 #include "ref.hpp"
 
 namespace vesko::py {

@@ -1,8 +1,9 @@
 // The module's surface, declared once: every class and function the module
 // registers, in registration order, which is also the order of each module's
 // __all__. A class's attributes, methods and pickled state are declared by its
-// VESKO_CLASS builder and a function by its VESKO_FUNCTION statement, both in the
-// subject's binding file; this list places them. module.cpp registers from it,
+// VESKO_CLASS statement and a function by its VESKO_FUNCTION statement, both in
+// the subject's binding file; this list places them, and a record it lists is
+// a module class. module.cpp registers from it,
 // and this header declares from it what those binding files define. A subject's
 // binding file includes this header and nothing else of the binding layer
 // (borrowed_sequence.hpp aside).
@@ -69,8 +70,13 @@ VESKO_REGISTRY(VESKO_DECLARE_RECORD, VESKO_REGISTRY_SKIP, VESKO_REGISTRY_SKIP, V
 }  // namespace vesko
 #undef VESKO_DECLARE_RECORD
 
-// their type objects (each defined by VESKO_CLASS),
-#define VESKO_DECLARE_CLASS(Record) template <> PyTypeObject* class_type<Record>();
+// which this list makes module classes, with their type objects (each defined
+// by VESKO_CLASS),
+#define VESKO_DECLARE_CLASS(Record)                        \
+    template <>                                            \
+    inline constexpr bool registered_class<Record> = true; \
+    template <>                                            \
+    PyTypeObject* class_type<Record>();
 // and the method definitions of the functions (each defined by VESKO_FUNCTION).
 #define VESKO_DECLARE_FUNCTION(name) PyMethodDef* name();
 namespace vesko::py {

@@ -13,7 +13,6 @@ namespace vesko {
 
 // The score of one Stackelberg iteration.
 struct EquilibriumScore {
-    using is_module_class = void;
     double kappa;          // calibration margin in [0, 1] (NaN only from NaN input)
     double confidence;     // the validator's raw confidence
     double energy_gap;     // |second best - best|, not capped

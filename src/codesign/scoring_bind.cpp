@@ -3,9 +3,6 @@
 #include "qubo_bind.hpp"
 #include "scoring.hpp"
 
-using vesko::EquilibriumScore;
-using vesko::py::ClassBuilder;
-
 VESKO_FUNCTION(qubo_criticality, &vesko::qubo_criticality,
                "qubo_criticality(qubo, n_vars)\n--\n\n"
                "Ranks the variables of a QUBO by how much weight rests on them.\n\n"
@@ -30,19 +27,17 @@ VESKO_FUNCTION(qubo_criticality, &vesko::qubo_criticality,
                "    >>> vesko_core.qubo_criticality(qubo, 4)\n"
                "    [(0, 3.0), (1, 3.0), (2, 0.5), (3, 0.0)]\n")
 
-VESKO_CLASS(EquilibriumScore) {
-    return ClassBuilder<EquilibriumScore>("EquilibriumScore")
-        .doc("Equilibrium score for a single Stackelberg iteration.")
-        .readonly<&EquilibriumScore::kappa>("kappa", "Calibration margin κ ∈ [0.0, 1.0]. Higher is more trustworthy.")
-        .readonly<&EquilibriumScore::confidence>("confidence", "Raw confidence from the validator.")
-        .readonly<&EquilibriumScore::energy_gap>("energy_gap",
-                                                 "Absolute energy gap between best and second-best solution.")
-        .readonly<&EquilibriumScore::iterations>("iterations",
-                                                 "Number of solver iterations taken to reach this score.")
-        .readonly<&EquilibriumScore::kappa_std>("kappa_std",
-                                                "Standard deviation of κ across all scored iterations (0.0 if < 2).")
-        .repr<&vesko::equilibrium_score_repr>()
-        .state<&EquilibriumScore::kappa, &EquilibriumScore::confidence, &EquilibriumScore::energy_gap,
-               &EquilibriumScore::iterations, &EquilibriumScore::kappa_std>(
-            "(kappa, confidence, energy_gap, iterations, kappa_std)");
-}
+VESKO_CLASS(EquilibriumScore,
+    .doc("Equilibrium score for a single Stackelberg iteration.")
+    .readonly<&EquilibriumScore::kappa>("kappa", "Calibration margin κ ∈ [0.0, 1.0]. Higher is more trustworthy.")
+    .readonly<&EquilibriumScore::confidence>("confidence", "Raw confidence from the validator.")
+    .readonly<&EquilibriumScore::energy_gap>("energy_gap",
+                                             "Absolute energy gap between best and second-best solution.")
+    .readonly<&EquilibriumScore::iterations>("iterations",
+                                             "Number of solver iterations taken to reach this score.")
+    .readonly<&EquilibriumScore::kappa_std>("kappa_std",
+                                            "Standard deviation of κ across all scored iterations (0.0 if < 2).")
+    .repr<&equilibrium_score_repr>()
+    .state<&EquilibriumScore::kappa, &EquilibriumScore::confidence, &EquilibriumScore::energy_gap,
+           &EquilibriumScore::iterations, &EquilibriumScore::kappa_std>(
+        "(kappa, confidence, energy_gap, iterations, kappa_std)"));

@@ -11,7 +11,6 @@
 namespace vesko {
 
 struct StackelbergSolver {
-    using is_module_class = void;
     double target_kappa;
     std::uint64_t max_iterations;  // the Python loop's budget; solve does not read it
     double learning_rate;

@@ -9,14 +9,14 @@ namespace vesko {
 namespace {
 
 // (assignments, energies): a list of n_runs lists of ints and a list of floats.
-py::Ref bind_simulate_qubo_runs(QuboTerms qubo, std::vector<py::Bit> base_bits, std::uint64_t n_runs,
+py::Ref bind_simulate_qubo_runs(QuboTerms qubo, std::vector<py::Byte> base_bits, std::uint64_t n_runs,
                                 double noise_level, std::uint64_t seed) {
     const QuboRuns runs = simulate_qubo_runs(qubo, base_bits, n_runs, noise_level, seed);
     const std::size_t n = runs.n_vars;
     py::CollectorPause pause;
     // One int object per byte value, shared by every slot that holds it.
     std::array<py::Ref, 256> values;
-    for (unsigned b = 0; b < 256; ++b) values[b] = py::Ref::steal(py::Converter<py::Bit>::to_py(static_cast<py::Bit>(b)));
+    for (unsigned b = 0; b < 256; ++b) values[b] = py::Ref::steal(py::Converter<py::Byte>::to_py(static_cast<py::Byte>(b)));
     py::Ref assignments = py::Ref::steal(py::new_list(runs.energies.size()));
     InterruptPoints points(py::result_objects_per_poll);
     for (std::size_t run = 0; run < runs.energies.size(); ++run) {

@@ -10,13 +10,11 @@
 namespace vesko {
 
 struct SampleCoefficient {
-    using is_module_class = void;
     std::uint64_t sample_index;
     double coefficient;
 };
 
 struct SubcircuitSampleCounts {
-    using is_module_class = void;
     std::uint64_t sample_index;
     std::string subcircuit_label;
     std::unordered_map<std::string, std::uint64_t> counts;

@@ -26,10 +26,10 @@ py::Ref bind_build_ecc_lookup_table(std::uint64_t n_data, StabilizerList z_stabi
         points.add(3 + n_stabilizers + n_data);
         py::Ref syndrome_bits = py::Ref::steal(py::new_list(n_stabilizers));
         for (std::size_t k = 0; k < n_stabilizers; ++k)
-            py::list_set(syndrome_bits.get(), k, py::Converter<py::Bit>::to_py((entries[row].syndrome >> k) & 1u));
+            py::list_set(syndrome_bits.get(), k, py::Converter<py::Byte>::to_py((entries[row].syndrome >> k) & 1u));
         py::Ref error_bits = py::Ref::steal(py::new_list(n_data));
         for (std::size_t j = 0; j < n_data; ++j)
-            py::list_set(error_bits.get(), j, py::Converter<py::Bit>::to_py((entries[row].correction >> j) & 1u));
+            py::list_set(error_bits.get(), j, py::Converter<py::Byte>::to_py((entries[row].correction >> j) & 1u));
         py::Ref pair = py::Ref::steal(py::new_tuple(2));
         py::tuple_set(pair.get(), 0, syndrome_bits.release());
         py::tuple_set(pair.get(), 1, error_bits.release());

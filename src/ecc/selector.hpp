@@ -10,7 +10,6 @@
 namespace vesko {
 
 struct PatchAssignment {
-    using is_module_class = void;
     std::uint64_t logical_var;
     std::uint64_t distance;
     std::uint64_t physical_start;

@@ -2,23 +2,18 @@
 #include "../binding/registry.hpp"
 #include "selector.hpp"
 
-using vesko::PatchAssignment;
-using vesko::py::ClassBuilder;
-
-VESKO_CLASS(PatchAssignment) {
-    return ClassBuilder<PatchAssignment>("PatchAssignment")
-        .doc("A QEC patch allocation for one logical variable.\n\n"
-             "physical_start..physical_end is the contiguous, half-open block of physical qubits\n"
-             "reserved for its surface-code patch of the given distance (distance * distance\n"
-             "qubits). Instances come from select_patches and never change.")
-        .readonly<&PatchAssignment::logical_var>("logical_var")
-        .readonly<&PatchAssignment::distance>("distance")
-        .readonly<&PatchAssignment::physical_start>("physical_start")
-        .readonly<&PatchAssignment::physical_end>("physical_end")
-        .repr<&vesko::patch_assignment_repr>()
-        .state<&PatchAssignment::logical_var, &PatchAssignment::distance, &PatchAssignment::physical_start,
-               &PatchAssignment::physical_end>("(logical_var, distance, physical_start, physical_end)");
-}
+VESKO_CLASS(PatchAssignment,
+    .doc("A QEC patch allocation for one logical variable.\n\n"
+         "physical_start..physical_end is the contiguous, half-open block of physical qubits\n"
+         "reserved for its surface-code patch of the given distance (distance * distance\n"
+         "qubits). Instances come from select_patches and never change.")
+    .readonly<&PatchAssignment::logical_var>("logical_var")
+    .readonly<&PatchAssignment::distance>("distance")
+    .readonly<&PatchAssignment::physical_start>("physical_start")
+    .readonly<&PatchAssignment::physical_end>("physical_end")
+    .repr<&patch_assignment_repr>()
+    .state<&PatchAssignment::logical_var, &PatchAssignment::distance, &PatchAssignment::physical_start,
+           &PatchAssignment::physical_end>("(logical_var, distance, physical_start, physical_end)"));
 
 VESKO_FUNCTION(select_patches, &vesko::select_patches,
                "select_patches(ranked, physical_qubit_budget, distance)\n--\n\n"

@@ -14,7 +14,6 @@ namespace vesko {
 // holding no_qubit) so that a patch too large for memory fails in a single
 // allocation instead of after millions of small ones.
 struct SurfaceCodePatch {
-    using is_module_class = void;
     static constexpr std::uint64_t no_qubit = ~std::uint64_t{0};
 
     std::uint64_t distance = 0;

@@ -3,9 +3,6 @@
 #include "../runtime/memory.hpp"
 #include "surface_code.hpp"
 
-using vesko::SurfaceCodePatch;
-using vesko::py::ClassBuilder;
-
 namespace vesko {
 namespace {
 
@@ -51,25 +48,23 @@ py::Ref z_stabilizers_of(const SurfaceCodePatch& patch) {
 }  // namespace
 }  // namespace vesko
 
-VESKO_CLASS(SurfaceCodePatch) {
-    return ClassBuilder<SurfaceCodePatch>("SurfaceCodePatch")
-        .doc("One logical qubit encoded in a rotated surface code patch.\n\n"
-             "A port of the package's vesko.ecc.surface_code.SurfaceCodePatch, whose module docstring\n"
-             "gives the construction rule: data qubit (row, column) of the d x d grid has index\n"
-             "row*d + column, even plaquettes are Z stabilizers and odd ones X stabilizers, and the\n"
-             "logical X and Z operators run along row 0 and column 0. Correctness rests on the\n"
-             "package's Python test suite and is not re-derived here. Instances come from\n"
-             "build_surface_code and never change.")
-        .readonly<&SurfaceCodePatch::distance>("distance")
-        .readonly<&vesko::data_qubits_of>("data_qubits")
-        .readonly<&vesko::x_stabilizers_of>("x_stabilizers")
-        .readonly<&vesko::z_stabilizers_of>("z_stabilizers")
-        .readonly<&vesko::logical_x_of>("logical_x")
-        .readonly<&vesko::logical_z_of>("logical_z")
-        .repr<&vesko::surface_code_patch_repr>()
-        // Every field follows from the distance, so a patch is rebuilt from it.
-        .state_rebuilt_by<&vesko::build_surface_code, &SurfaceCodePatch::distance>("(distance)");
-}
+VESKO_CLASS(SurfaceCodePatch,
+    .doc("One logical qubit encoded in a rotated surface code patch.\n\n"
+         "A port of the package's vesko.ecc.surface_code.SurfaceCodePatch, whose module docstring\n"
+         "gives the construction rule: data qubit (row, column) of the d x d grid has index\n"
+         "row*d + column, even plaquettes are Z stabilizers and odd ones X stabilizers, and the\n"
+         "logical X and Z operators run along row 0 and column 0. Correctness rests on the\n"
+         "package's Python test suite and is not re-derived here. Instances come from\n"
+         "build_surface_code and never change.")
+    .readonly<&SurfaceCodePatch::distance>("distance")
+    .readonly<&data_qubits_of>("data_qubits")
+    .readonly<&x_stabilizers_of>("x_stabilizers")
+    .readonly<&z_stabilizers_of>("z_stabilizers")
+    .readonly<&logical_x_of>("logical_x")
+    .readonly<&logical_z_of>("logical_z")
+    .repr<&surface_code_patch_repr>()
+    // Every field follows from the distance, so a patch is rebuilt from it.
+    .state_rebuilt_by<&build_surface_code, &SurfaceCodePatch::distance>("(distance)"));
 
 VESKO_FUNCTION(build_surface_code, &vesko::build_surface_code,
                "build_surface_code(distance=3)\n--\n\n"

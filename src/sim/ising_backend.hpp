@@ -1,4 +1,5 @@
-// Exhaustive QUBO and Ising kernels over small variable counts.
+// Exhaustive QUBO and Ising kernels over small variable counts: the QUBO
+// spectrum, the exact Ising error norm and the exact solver of a logical graph.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "../codesign/qubo.hpp"
 #include "../runtime/result_storage.hpp"
+#include "logical_graph.hpp"
 
 namespace vesko {
 
@@ -40,5 +42,11 @@ using SiteValue = std::pair<std::uint64_t, double>;
 // max over all 2^n_sites spin configurations of |sum dh_k s_k + sum dJ_ij s_i s_j|,
 // summed in list order (all dh entries, then all dj entries); 0.0 when empty.
 double exact_ising_norm(const std::vector<SiteValue>& dh, const QuboTerms& dj, std::uint64_t n_sites);
+
+constexpr std::uint64_t exact_solver_max_vars = 20;
+
+// The spin (+1 or -1) of every variable, in order, of a minimum-energy
+// configuration; the lowest configuration number wins ties.
+std::vector<int> solve_exact(const LogicalGraph& graph);
 
 }  // namespace vesko

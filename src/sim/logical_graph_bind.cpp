@@ -1,5 +1,6 @@
 // Python registration of the logical graph classes and the exact Ising solver.
 #include "../binding/registry.hpp"
+#include "ising_backend.hpp"
 #include "logical_graph.hpp"
 
 namespace vesko {
@@ -12,40 +13,26 @@ std::vector<int> bind_solve_exact(const IsingSimulator&, py::Borrowed<LogicalGra
 }  // namespace
 }  // namespace vesko
 
-using vesko::Interaction;
-using vesko::IsingSimulator;
-using vesko::LogicalGraph;
-using vesko::Variable;
-using vesko::py::ClassBuilder;
+VESKO_CLASS(IsingSimulator,
+    .constructor_from_fields<>("()")
+    .state<>("()")
+    .method<&bind_solve_exact>("solve_exact($self, graph)\n--\n\n"));
 
-VESKO_CLASS(IsingSimulator) {
-    return ClassBuilder<IsingSimulator>("IsingSimulator")
-        .constructor_from_fields<>("()")
-        .state<>("()")
-        .method<&vesko::bind_solve_exact>("solve_exact", "solve_exact($self, graph)\n--\n\n");
-}
+VESKO_CLASS(LogicalGraph,
+    .constructor_from_fields<std::vector<Variable>, std::vector<Interaction>>("(variables, interactions)")
+    .readwrite<&LogicalGraph::variables>("variables")
+    .readwrite<&LogicalGraph::interactions>("interactions")
+    .state<&LogicalGraph::variables, &LogicalGraph::interactions>("(variables, interactions)"));
 
-VESKO_CLASS(LogicalGraph) {
-    return ClassBuilder<LogicalGraph>("LogicalGraph")
-        .constructor_from_fields<std::vector<Variable>, std::vector<Interaction>>("(variables, interactions)")
-        .readwrite<&LogicalGraph::variables>("variables")
-        .readwrite<&LogicalGraph::interactions>("interactions")
-        .state<&LogicalGraph::variables, &LogicalGraph::interactions>("(variables, interactions)");
-}
+VESKO_CLASS(Variable,
+    .constructor_from_fields<std::string, std::string>("(name, domain)")
+    .readwrite<&Variable::name>("name")
+    .readwrite<&Variable::domain>("domain")
+    .state<&Variable::name, &Variable::domain>("(name, domain)"));
 
-VESKO_CLASS(Variable) {
-    return ClassBuilder<Variable>("Variable")
-        .constructor_from_fields<std::string, std::string>("(name, domain)")
-        .readwrite<&Variable::name>("name")
-        .readwrite<&Variable::domain>("domain")
-        .state<&Variable::name, &Variable::domain>("(name, domain)");
-}
-
-VESKO_CLASS(Interaction) {
-    return ClassBuilder<Interaction>("Interaction")
-        .constructor_from_fields<std::string, std::string, double>("(i, j, weight)")
-        .readwrite<&Interaction::i>("i")
-        .readwrite<&Interaction::j>("j")
-        .readwrite<&Interaction::weight>("weight")
-        .state<&Interaction::i, &Interaction::j, &Interaction::weight>("(i, j, weight)");
-}
+VESKO_CLASS(Interaction,
+    .constructor_from_fields<std::string, std::string, double>("(i, j, weight)")
+    .readwrite<&Interaction::i>("i")
+    .readwrite<&Interaction::j>("j")
+    .readwrite<&Interaction::weight>("weight")
+    .state<&Interaction::i, &Interaction::j, &Interaction::weight>("(i, j, weight)"));

@@ -7,7 +7,6 @@
 namespace vesko {
 
 struct QuditSimulator {
-    using is_module_class = void;
     std::uint64_t levels;
     std::uint64_t num_sites;
 };

@@ -28,11 +28,12 @@ The oracle:
     python3 tools/fuzz --seed 123 --cases 20000   # reproducible campaign
     python3 tools/fuzz --replay 123456            # one case, in this process
 
-The package: tables.py (what to call, read from the module; parameter kinds),
+The package: kinds.py (the kind of every parameter, written by hand, and its
+check against the module), tables.py (what to call, read from the module),
 hostile.py (hostile values), generator.py (instances and argument trees),
 oracle.py (allowed exceptions, checks after a case), runner.py (cases, child
 processes, the campaign). tests/helpers.py is shared with the tests and the
-leak check.
+other tools; its sample instances join each case's pool of instances.
 """
 
 import argparse

@@ -8,12 +8,12 @@ import math
 import pickle
 import random
 
-from helpers import snapshot
+from helpers import sample_instances, snapshot
 
 from .hostile import (HUGE, MID, SPECIAL_FLOATS, SURROGATES, TEXTS, DictSub, FloatLike, HostileError, Index,
                      ListSub, SignalError, StrSub, TupleSub, UserSeq, hash_str)
 from .oracle import violation_of
-from .tables import (ATTRIBUTES, CLASSES, CONSTRUCTORS, F64, FUNCTIONS, LABEL, METHODS, NO_INSTANCES, SETTERS,
+from .tables import (ATTRIBUTES, CLASSES, CONSTRUCTORS, F64, FUNCTIONS, LABEL, METHODS, SETTERS,
                      STATES, SUPPORT, TEXT, resolve, vesko_core)
 
 
@@ -66,6 +66,10 @@ class World:
         for k in range(4):  # one record for each of samples 0 and 1 and labels "a" and "b"
             self.add(v.cutting.SubcircuitSampleCounts(k // 2, "ab"[k % 2], {"01": 3, "11": 1, "": 2}, rng.choice([6, 6, 0])))
             self.add(v.cutting.SampleCoefficient(k % 2, rng.choice([0.5, -1.0, math.nan])))
+        # The sample of every class from the table the tests and tools share,
+        # with its awkward values (NaN, signed zero, 2**64 - 1, escapes).
+        for obj in sample_instances().values():
+            self.add(obj)
 
     def instances(self):
         return [obj for objs in self.pool.values() for obj in objs]
@@ -450,15 +454,3 @@ def pickling_case(world, support, which, hostility):
         return world.add(twin)
 
     return f"copy of {type(obj).__name__}", world, round_trip, None
-
-
-
-def check_pool():
-    """Every class that can have instances is in the pool, so that each is passed
-    to the calls, read and written by the callbacks and copied."""
-    absent = [name for name in CLASSES if name not in World(random.Random(0)).pool and name not in NO_INSTANCES]
-    if absent:
-        raise SystemExit("the fuzzer's instance pool (generator.World.build_pool) lacks: " + ", ".join(absent))
-
-
-check_pool()
