@@ -17,6 +17,7 @@ import sys
 import time
 from pathlib import Path
 
+import helpers
 import numpy as np
 import pytest
 
@@ -338,6 +339,32 @@ def test_energies_refusals(args, error, message):
     with pytest.raises(type(caught.value)) as spectrum:
         vesko_core.qubo_energy_spectrum(*args)
     assert str(spectrum.value) == message.replace("qubo_energies", "qubo_energy_spectrum")
+
+
+# ---------------------------------------------------------------------------
+# The comparison that the fuzzer judges the module's results by (tests/helpers.py).
+
+@pytest.mark.parametrize("name", arrays.__all__)
+def test_the_fuzzers_comparison_accepts_the_results_and_names_a_changed_value(name):
+    valid = helpers.sample_calls()[f"vesko_core_arrays.{name}"].valid
+    core = getattr(vesko_core, helpers.ARRAY_COUNTERPARTS[name])(*valid)
+    result = getattr(arrays, name)(*valid)
+    assert helpers.array_result_differences(name, result, core) == []
+    changed = result if isinstance(result, np.ndarray) else result[-1]
+    changed.flat[-1] += 3 if changed.dtype == np.uint8 else 1000.5
+    assert helpers.array_result_differences(name, result, core) != []
+
+
+@pytest.mark.parametrize(("name", "args"), [
+    ("simulate_qubo_runs", ([], [0, 1, 1], 0, 0.5, 1)),  # (0, 3) runs
+    ("simulate_qubo_runs", ([], [], 2, 0.5, 1)),  # (2, 0) runs
+    ("build_ecc_lookup_table", (0, [])),
+    ("vrp_qubo_terms", ([], 1.0, 1.0)),
+    ("qubo_energies", ([], 0)),
+])
+def test_the_fuzzers_comparison_takes_empty_results(name, args):
+    core = getattr(vesko_core, helpers.ARRAY_COUNTERPARTS[name])(*args)
+    assert helpers.array_result_differences(name, getattr(arrays, name)(*args), core) == []
 
 
 # ---------------------------------------------------------------------------
