@@ -2,7 +2,8 @@
 result bit for bit (compared as bytes, so NaN payloads and signed zeros count), in the
 documented dtypes and shapes; every refused call fails with the same class and message;
 qubo_energies agrees with the spectrum and its pure-Python reference; results pickle;
-the module needs numpy only when imported; Ctrl-C stops its long calls."""
+the module needs numpy only when imported. (Ctrl-C during its long calls is tested
+with vesko_core's, in test_interrupts.py.)"""
 
 import ast
 import doctest
@@ -11,10 +12,8 @@ import math
 import os
 import pickle
 import runpy
-import signal
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 import helpers
@@ -517,54 +516,3 @@ def test_sub_interpreters_are_refused():
         pytest.skip("this interpreter offers no sub-interpreters")
     refusal = "sub ImportError: vesko_core_arrays does not support sub-interpreters"
     assert done.stdout.splitlines() == [refusal, refusal, "main [0.0, -1.0]", refusal]
-
-
-# ---------------------------------------------------------------------------
-# Ctrl-C: each call runs for seconds, and SIGINT half a second in ends it with
-# KeyboardInterrupt, leaving the process healthy.
-
-TERMS = "terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(40000)]"
-LONG_CALLS = {
-    "run_statevector": ("gates = [('h', [k % 24], []) for k in range(400)]", "a.run_statevector(gates, 24)"),
-    "simulate_qubo_runs": (TERMS, "a.simulate_qubo_runs(terms, [0, 1] * 10, 400_000, 0.1, 1)"),
-    "qubo_energy_spectrum": (TERMS, "a.qubo_energy_spectrum(terms, 20)"),
-    "qubo_energies": (TERMS, "a.qubo_energies(terms, 20)"),
-}
-
-INTERRUPTED = """
-import signal, time
-import vesko_core_arrays as a
-signal.signal(signal.SIGINT, signal.default_int_handler)
-{setup}
-print("ready", flush=True)
-try:
-    {call}
-    print("completed", flush=True)
-except KeyboardInterrupt:
-    print("stopped", time.monotonic(), flush=True)
-print(a.simulate_qubo_runs([((0, 1), 1.0)], [0, 1], 5000, 0.5, 3)[1].sum(), flush=True)
-"""
-
-
-@pytest.mark.parametrize("name", list(LONG_CALLS))
-def test_sigint_stops_a_long_call(name):
-    setup, call = LONG_CALLS[name]
-    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED.format(setup=setup, call=call)],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                             env={**os.environ, "PYTHONPATH": CHILD_PATH})
-    assert child.stdout.readline() == "ready\n", child.communicate(timeout=60)
-    time.sleep(0.5)
-    sent = time.monotonic()
-    child.send_signal(signal.SIGINT)
-    try:
-        out, err = child.communicate(timeout=180)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        pytest.fail(f"the child did not finish: {child.communicate()}")
-    assert child.returncode == 0, out + err
-    stopped, healthy = out.splitlines()
-    assert stopped.startswith("stopped "), out + err
-    # Generous: the calls run for many seconds, and a stop takes milliseconds.
-    assert float(stopped.split()[1]) - sent < 3.0
-    expected = arrays.simulate_qubo_runs([((0, 1), 1.0)], [0, 1], 5000, 0.5, 3)[1].sum()
-    assert float(healthy) == expected
