@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CI gate: the whole test suite, then a short fuzz campaign, against an
-# AddressSanitizer + UndefinedBehaviorSanitizer build of the module. Any sanitizer
+# AddressSanitizer + UndefinedBehaviorSanitizer build of both modules
+# (vesko_core and vesko_core_arrays). Any sanitizer
 # report, in the test process or in a child process it starts, fails the gate.
 # Usage: .ci/sanitizers.sh [python]   (the venv python that has the test dependencies)
 set -euo pipefail
@@ -26,11 +27,12 @@ site=build-sanitizers/site
 rm -rf "$site"
 "$python" -m pip install -q --no-deps --target "$site" \
   -C "cmake.define.CMAKE_CXX_FLAGS=$sanitize" -C build-dir=build-sanitizers/cmake .
-so=$(ls "$site"/vesko_core.*.so)
-# grep reads all of nm's output: with -q it could stop early and fail the pipe.
-if ! nm -D "$so" | grep __asan_init >/dev/null; then
-  echo "$so is not an AddressSanitizer build"; exit 1
-fi
+for so in "$site"/vesko_core.*.so "$site"/vesko_core_arrays.*.so; do
+  # grep reads all of nm's output: with -q it could stop early and fail the pipe.
+  if ! nm -D "$so" | grep __asan_init >/dev/null; then
+    echo "$so is not an AddressSanitizer build"; exit 1
+  fi
+done
 
 logs=$(mktemp -d)
 # The runtime must come first, and libstdc++ must be loaded when it starts so that

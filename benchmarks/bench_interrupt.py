@@ -46,6 +46,7 @@ LONG_CALLS = {
 LATENCY_CHILD = """
 import signal, time
 import vesko_core as v
+import vesko_core_arrays as a
 handled = []
 def on_sigint(signum, frame):
     handled.append(time.monotonic())

@@ -94,7 +94,12 @@ def stackelberg_history(length, seed=1):
 
 def small_calls():
     """One call of every entry with a loop at a small fixed size, name -> callable;
-    the inputs are built here, outside the calls."""
+    the inputs are built here, outside the calls. The array module's functions
+    take the same inputs as their vesko_core counterparts, except its lookup table
+    and tour QUBO, which take larger ones: without Python objects to build, at the
+    counterparts' sizes numpy's own calls would be a few percent of the count."""
+    import vesko_core_arrays as arrays  # needs numpy, which only this module's entries use
+
     n = 14
     q = qubo_terms(n, 60)
     dh, dj = ising_entries(n, 20, 60)
@@ -104,8 +109,10 @@ def small_calls():
     criticality_terms = qubo_terms(300, 2000)
     gates = circuit_layers(12, 2)
     d4 = surface_code_args(4)
+    d5 = surface_code_args(5)
     edges = dense_graph(60)
     dist = distance_matrix(12)
+    dist24 = distance_matrix(24)
     rng = random.Random(2)
     detunings = [rng.uniform(-1, 1) for _ in range(1000)]
     offsets = [(rng.randrange(1200), rng.uniform(-0.1, 0.1)) for _ in range(500)]
@@ -147,4 +154,10 @@ def small_calls():
         "QuditSimulator.simulate": lambda: qudits.simulate(),
         "cutting.SubcircuitSampleCounts": lambda: cutting.SubcircuitSampleCounts(0, "A", histogram, 4096),
         "cutting.reconstruct_expectation": lambda: cutting.reconstruct_expectation(counts, coefficients, ["A", "B"]),
+        "vesko_core_arrays.qubo_energy_spectrum": lambda: arrays.qubo_energy_spectrum(q, n),
+        "vesko_core_arrays.qubo_energies": lambda: arrays.qubo_energies(q, n),
+        "vesko_core_arrays.run_statevector": lambda: arrays.run_statevector(gates, 12),
+        "vesko_core_arrays.simulate_qubo_runs": lambda: arrays.simulate_qubo_runs(*runs),
+        "vesko_core_arrays.vrp_qubo_terms": lambda: arrays.vrp_qubo_terms(dist24, 10.0, 1.0),
+        "vesko_core_arrays.build_ecc_lookup_table": lambda: arrays.build_ecc_lookup_table(d5[0], d5[1]),
     }

@@ -3,8 +3,9 @@ counted by valgrind's callgrind at a small fixed size and compared with the
 committed baseline benchmarks/instruction_counts.json. Unlike wall time, the count
 repeats exactly on a busy machine, so a slowdown of a few percent shows.
 
-    python3 benchmarks/instruction_counts.py            # compare; exit 1 past +2%
-    python3 benchmarks/instruction_counts.py --update   # re-baseline on purpose
+    python3 benchmarks/instruction_counts.py                # compare; exit 1 past +2%
+    python3 benchmarks/instruction_counts.py --update       # re-baseline on purpose
+    python3 benchmarks/instruction_counts.py --update-new   # add new entries, keep the rest
 
 Every entry with a loop is called in one interpreter under callgrind (inputs from
 benchmarks/inputs.py). The count covers the call alone: argument conversion,
@@ -170,6 +171,8 @@ def compare(counts, baseline):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--update", action="store_true", help=f"write the counts to {BASELINE.name}")
+    parser.add_argument("--update-new", action="store_true",
+                        help=f"add the counts of the entries {BASELINE.name} lacks, keeping the others, and compare")
     parser.add_argument("--python", default=sys.executable, help="interpreter with vesko_core importable")
     parser.add_argument("--inside", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -192,6 +195,12 @@ def main():
             print(f"{name:50s} {this:13,d}")
         print(f"baseline written to {BASELINE.relative_to(HERE.parent)}")
         return
+    if args.update_new:
+        record = json.loads(BASELINE.read_text())
+        new = {name: this for name, this in counts.items() if name not in record["counts"]}
+        record["counts"].update(new)
+        BASELINE.write_text(json.dumps(record, indent=1) + "\n")
+        print(f"added to {BASELINE.relative_to(HERE.parent)}: {', '.join(new) or 'nothing'}")
     failures = compare(counts, json.loads(BASELINE.read_text())["counts"])
     if failures:
         print("\ninstruction counts grew:" if any("ratio" in f for f in failures) else "")

@@ -1,29 +1,10 @@
 // The module's entry point: builds vesko_core and its four submodules once per
 // process and registers every class and function in the order of the registry.
-#include <cstdint>
-
+#include "binding/registration.hpp"
 #include "binding/registry.hpp"
 
 namespace vesko::py {
 namespace {
-
-// Appends `name` to module.__all__ (creating the list on first use) and binds it.
-void register_object(PyObject* module, const char* name, PyObject* object) {
-    Ref owned = Ref::steal(object);
-    PyObject* all = PyObject_GetAttrString(module, "__all__");
-    if (!all) {
-        PyErr_Clear();
-        all = PyList_New(0);
-        if (!all || PyObject_SetAttrString(module, "__all__", all) < 0) {
-            Py_XDECREF(all);
-            throw ErrorAlreadySet{};
-        }
-    }
-    Ref owned_all = Ref::steal(all);
-    Ref text = Ref::steal(PyUnicode_FromString(name));
-    if (PyList_Append(all, text.get()) < 0) throw ErrorAlreadySet{};
-    if (PyObject_SetAttrString(module, name, owned.get()) < 0) throw ErrorAlreadySet{};
-}
 
 template <class T>
 void add_class(PyObject* module) {
@@ -33,12 +14,6 @@ void add_class(PyObject* module) {
     if (!text) throw ErrorAlreadySet{};
     Py_INCREF(type);
     register_object(module, text, reinterpret_cast<PyObject*>(type));
-}
-
-void add_function(PyObject* module, PyMethodDef* (*definition)()) {
-    PyMethodDef* method = definition();
-    Ref module_name = Ref::steal(PyObject_GetAttrString(module, "__name__"));
-    register_object(module, method->ml_name, PyCFunction_NewEx(method, module, module_name.get()));
 }
 
 void add_submodule(PyObject* module, Ref submodule) {
@@ -63,7 +38,7 @@ Ref build_module() {
     PyObject* target = top.get();  // the module being filled
     Ref submodule;
 #define VESKO_ADD_CLASS(Record) add_class<Record>(target);
-#define VESKO_ADD_FUNCTION(name) add_function(target, functions::name);
+#define VESKO_ADD_FUNCTION(name) add_function(target, functions::name());
 #define VESKO_BEGIN_SUBMODULE(name) \
     submodule = new_submodule(#name);   \
     target = submodule.get();
@@ -85,15 +60,9 @@ PyObject* the_module = nullptr;
 
 PyMODINIT_FUNC PyInit_vesko_core() {
     using namespace vesko::py;
-    // The module belongs to the main interpreter alone (its id is always 0). A
-    // refusal records nothing, so a sub-interpreter that tries first cannot lock
-    // the main interpreter out, and no module is ever built inside a sub-interpreter.
-    std::int64_t interpreter = PyInterpreterState_GetID(PyInterpreterState_Get());
-    if (interpreter < 0) return nullptr;
-    if (interpreter != 0) {
-        PyErr_SetString(PyExc_ImportError, "vesko_core does not support sub-interpreters");
-        return nullptr;
-    }
+    // The module belongs to the main interpreter alone: no module is ever built
+    // inside a sub-interpreter.
+    if (!in_main_interpreter("vesko_core")) return nullptr;
     if (the_module) {
         Py_INCREF(the_module);
         return the_module;

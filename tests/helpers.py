@@ -3,12 +3,14 @@
 and the stub generator (tools/gen_stubs.py): the host package's stand-in, the
 internal-error class, the module's surface read from the built module, the
 table of samples (one instance of every class, a valid call and failing calls
-of every entry) with the check of that table against the module, snapshots of
-what an instance reads back, bit-exact comparison of floats and seeded random
-values that include the awkward doubles (signed zeros, NaN, infinities, halves).
+of every entry) with the check of that table against the module, the comparison
+of the array module's results with vesko_core's, snapshots of what an instance
+reads back, bit-exact comparison of floats and seeded random values that
+include the awkward doubles (signed zeros, NaN, infinities, halves).
 
-The tools import this file by putting tests/ on sys.path; it imports nothing
-else from tests/."""
+The tools import this file by putting tests/ on sys.path; of the rest of tests/
+it imports only the QUBO reference (reference_qubo.py), when it compares
+qubo_energies with the spectrum."""
 
 import collections
 import contextlib
@@ -39,6 +41,7 @@ def use_host_standin():
 
 
 import vesko_core  # noqa: E402  (after the stand-in's definition, which needs nothing of it)
+import vesko_core_arrays  # noqa: E402  (the companion module; it needs numpy, as the suite does)
 
 
 def _internal_error_class():
@@ -87,7 +90,7 @@ def support_module():
 # module is covered by adding it here and its rows to the table of samples:
 # its entries are keyed by its own name ("vesko_core_arrays.f"), those of
 # vesko_core by their name below it ("qubo_energy_spectrum", "ecc.select_patches").
-EXTENSION_MODULES = (vesko_core,)
+EXTENSION_MODULES = (vesko_core, vesko_core_arrays)
 
 
 def modules(root=None):
@@ -370,6 +373,16 @@ def sample_calls(items=4, width=3):
         "ContinuousFieldIR.data": Calls((floats,), {conversion: (late(floats),)}),
         "HardwareDeltaModel.calibration_data": Calls((floats,), {conversion: (late(floats),)}),
     }
+    # The array module takes the same arguments as its vesko_core counterparts and
+    # refuses them alike; qubo_energies takes the spectrum's.
+    calls.update({
+        "vesko_core_arrays.qubo_energy_spectrum": calls["qubo_energy_spectrum"],
+        "vesko_core_arrays.qubo_energies": calls["qubo_energy_spectrum"],
+        "vesko_core_arrays.run_statevector": calls["run_statevector"],
+        "vesko_core_arrays.simulate_qubo_runs": calls["simulate_qubo_runs"],
+        "vesko_core_arrays.vrp_qubo_terms": calls["vrp_qubo_terms"],
+        "vesko_core_arrays.build_ecc_lookup_table": calls["build_ecc_lookup_table"],
+    })
     for name, cls in classes().items():
         if not has_constructor(cls):
             calls[name] = Calls(None, {"no constructor": (LATE,)})
@@ -419,6 +432,123 @@ def snapshot(value):
         state = snapshot(support._state(value)) if support else None
         return (cls.__name__, tuple((name, snapshot(getattr(value, name))) for name in attributes(cls)), state)
     return value
+
+
+# ---------------------------------------------------------------------------
+# The array module against vesko_core: each of its functions gives the result
+# of a vesko_core function as numpy arrays (qubo_energies the energies the
+# spectrum enumerates), and refuses what that function refuses, alike.
+
+ARRAY_COUNTERPARTS = {
+    "qubo_energy_spectrum": "qubo_energy_spectrum",
+    "qubo_energies": "qubo_energy_spectrum",
+    "run_statevector": "run_statevector",
+    "simulate_qubo_runs": "simulate_qubo_runs",
+    "vrp_qubo_terms": "vrp_qubo_terms",
+    "build_ecc_lookup_table": "build_ecc_lookup_table",
+}
+
+
+def counterpart_message(name, message):
+    """The message of vesko_core's counterpart as the array function `name` gives
+    it: a message that names the function names `name` instead."""
+    return message.replace(ARRAY_COUNTERPARTS[name], name)
+
+
+def _array_differences(label, actual, expected, dtype):
+    import numpy as np
+
+    expected = np.asarray(expected, dtype=dtype)
+    if not isinstance(actual, np.ndarray):
+        return [f"{label} is a {type(actual).__name__}, not a numpy array"]
+    if (actual.dtype, actual.shape) != (expected.dtype, expected.shape):
+        return [f"{label} is {actual.dtype} {actual.shape}, not {expected.dtype} {expected.shape}"]
+    if actual.tobytes() != expected.tobytes():
+        first = next(k for k, (a, b) in enumerate(zip(actual.tobytes(), expected.tobytes())) if a != b)
+        return [f"{label} differs from byte {first} on"]
+    return []
+
+
+def _rows(actual, rows):
+    """A list of equal rows as a 2-D array; with no rows, as many columns as `actual`
+    has (the rows do not say)."""
+    import numpy as np
+
+    if rows:
+        return np.array(rows, dtype=np.uint8).reshape(len(rows), -1)
+    return np.zeros((0, actual.shape[1] if getattr(actual, "ndim", 0) == 2 else 0), dtype=np.uint8)
+
+
+def array_result_differences(name, result, core_result):
+    """How the array function `name`'s `result` differs from numpy.array of
+    `core_result`, its vesko_core counterpart's result for the same arguments,
+    compared bit for bit with dtypes and shapes (for qubo_energies: from the
+    energies the spectrum enumerates); [] when it does not."""
+    import numpy as np
+
+    def parts(count):
+        if not isinstance(result, tuple) or len(result) != count:
+            return None
+        return result
+
+    if name == "run_statevector":
+        expected = np.array(core_result, dtype=np.float64).reshape(-1, 2).view(np.complex128).reshape(-1)
+        return _array_differences("the amplitudes", result, expected, np.complex128)
+    if name == "qubo_energy_spectrum":
+        if parts(3) is None:
+            return [f"the result is {type(result).__name__}, not a 3-tuple"]
+        bits, best, levels = result
+        found = _array_differences("the assignment", bits, core_result[0], np.uint8)
+        if type(best) is not float or best.hex() != core_result[1].hex():
+            found.append(f"the best energy {best!r} is not {core_result[1]!r}")
+        return found + _array_differences("the levels", levels, core_result[2], np.float64)
+    if name == "qubo_energies":
+        from reference_qubo import spectrum_key
+
+        bits, best, levels = core_result
+        found = _array_differences("the energies", result, np.zeros(2 ** len(bits)), np.float64)
+        if found and not found[0].endswith(" on"):
+            return found  # not an array of 2**n_vars energies
+        energies = result.tolist()
+        keys = sorted({spectrum_key(energy) for energy in energies})
+        if [(key / 1e9).hex() for key in keys] != [level.hex() for level in levels]:
+            return ["the distinct energies are not the spectrum's levels"]
+        first_best, best_counter = math.inf, 0
+        for counter, energy in enumerate(energies):
+            if first_best > energy:
+                first_best, best_counter = energy, counter
+        if first_best.hex() != best.hex() or [(best_counter >> k) & 1 for k in range(len(bits))] != bits:
+            return ["the first least energy is not the spectrum's best"]
+        return []
+    if name == "simulate_qubo_runs":
+        if parts(2) is None:
+            return [f"the result is {type(result).__name__}, not a 2-tuple"]
+        runs, energies = core_result
+        return (_array_differences("the runs", result[0], _rows(result[0], runs), np.uint8)
+                + _array_differences("the energies", result[1], energies, np.float64))
+    if name == "build_ecc_lookup_table":
+        if parts(2) is None:
+            return [f"the result is {type(result).__name__}, not a 2-tuple"]
+        return (_array_differences("the syndromes", result[0], _rows(result[0], [s for s, _ in core_result]),
+                                   np.uint8)
+                + _array_differences("the corrections", result[1],
+                                     _rows(result[1], [e for _, e in core_result]), np.uint8))
+    if name == "vrp_qubo_terms":
+        if parts(3) is None:
+            return [f"the result is {type(result).__name__}, not a 3-tuple"]
+        # Variable x_{i}_{t} is i * n + t; every one of them has its linear term.
+        nodes = [tuple(int(part) for part in variable.split("_")[1:]) for key in core_result for variable in key]
+        n = 1 + max((i for i, _ in nodes), default=-1)
+
+        def index(variable):
+            _, node, position = variable.split("_")
+            return int(node) * n + int(position)
+
+        return (_array_differences("the first indices", result[0], [index(a) for a, _ in core_result], np.int64)
+                + _array_differences("the second indices", result[1], [index(b) for _, b in core_result],
+                                     np.int64)
+                + _array_differences("the weights", result[2], list(core_result.values()), np.float64))
+    raise KeyError(f"no comparison for the array function {name}")
 
 
 # ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
-"""Calls that run for seconds, as (setup, call) source lines for a child process:
-the cases of the interrupt tests and of benchmarks/bench_interrupt.py."""
+"""Calls that run for seconds, as (setup, call) source lines for a child process
+that has imported vesko_core as `v` and vesko_core_arrays as `a`: the cases of
+the interrupt tests and of benchmarks/bench_interrupt.py."""
 
 # Every call below runs for several seconds uninterrupted (most of them far
 # longer on a loaded machine); each is stopped about half a second in.
@@ -29,4 +30,12 @@ LONG_CALLS = {
         "dist = [[float(abs(i - j)) for j in range(110)] for i in range(110)]",
         "v.vrp_qubo_terms(dist, 1.0, 1.0)",
     ),
+    # The array module (imported as `a`): the same kernels, writing into numpy's
+    # storage. Its lookup table and tour QUBO are not among them: without the
+    # Python objects, the largest take a fraction of a second.
+    "vesko_core_arrays.run_statevector": ("gates = [('h', [k % 24], []) for k in range(400)]",
+                                          "a.run_statevector(gates, 24)"),
+    "vesko_core_arrays.simulate_qubo_runs": (TERMS, "a.simulate_qubo_runs(terms, [0, 1] * 10, 400_000, 0.1, 1)"),
+    "vesko_core_arrays.qubo_energy_spectrum": (TERMS, "a.qubo_energy_spectrum(terms, 20)"),
+    "vesko_core_arrays.qubo_energies": (TERMS, "a.qubo_energies(terms, 20)"),
 }

@@ -71,6 +71,24 @@ VESKO_CLASS(Probe,
     .state_rebuilt_by<&make_probe, &Probe::x, &Probe::y>("(x, y)"));
 """
 
+# The array module's functions are declared by their own statement, checked alike.
+ARRAY_BINDING_FILE = """\
+#include "arrays/registry.hpp"
+
+namespace vesko {
+namespace {
+double one_parameter(double x) { return x; }
+}  // namespace
+}  // namespace vesko
+
+namespace vesko::py::array_functions {
+PyMethodDef* probe();
+}  // namespace vesko::py::array_functions
+
+"""
+
+ARRAY_MATCHED = 'VESKO_ARRAY_FUNCTION(probe, &vesko::one_parameter, "probe(x)\\n--\\n\\nDoc.")\n'
+
 LENGTH = "text_signature_and_native_parameter_list_differ_in_length"
 
 # (case, declaration, what the compiler's error names)
@@ -92,6 +110,12 @@ MISMATCHES = [
     # A class the registry does not list would never be registered.
     ("unregistered-class", 'namespace vesko { struct Stray {}; }\nVESKO_CLASS(Stray, .state<>("()"));',
      "the registry lists no class Stray"),
+]
+
+ARRAY_MISMATCHES = [
+    ("array-function", 'VESKO_ARRAY_FUNCTION(probe, &vesko::one_parameter, "probe(x, y)\\n--\\n\\n")', LENGTH),
+    ("array-function-name", 'VESKO_ARRAY_FUNCTION(probe, &vesko::one_parameter, "other(x)\\n--\\n\\n")',
+     "does not start with the text signature probe(...)"),
 ]
 
 # A kernel compiles as the kernel library does, with no include path at all:
@@ -119,6 +143,9 @@ def compiled(tmp_path_factory):
     binding = [SRC, PYTHON_INCLUDE]
     sources = {"matched": (BINDING_FILE + MATCHED, binding)}
     sources.update({case: (BINDING_FILE + declaration + "\n", binding) for case, declaration, _ in MISMATCHES})
+    sources["array-matched"] = (ARRAY_BINDING_FILE + ARRAY_MATCHED, binding)
+    sources.update({case: (ARRAY_BINDING_FILE + declaration + "\n", binding)
+                    for case, declaration, _ in ARRAY_MISMATCHES})
     sources["python-alone"] = ("#include <Python.h>\n", [])
     sources["kernel"] = (KERNEL.format(src=SRC), [])
     sources["kernel-with-binding"] = (KERNEL_WITH_BINDING.format(src=SRC), [])
@@ -133,9 +160,12 @@ def test_matched_declarations_compile(compiled):
     # constructor and a rebuilt state.
     status, errors = compiled["matched"]
     assert status == 0, errors
+    status, errors = compiled["array-matched"]
+    assert status == 0, errors
 
 
-@pytest.mark.parametrize(("case", "declaration", "diagnostic"), MISMATCHES, ids=[case for case, _, _ in MISMATCHES])
+@pytest.mark.parametrize(("case", "declaration", "diagnostic"), MISMATCHES + ARRAY_MISMATCHES,
+                         ids=[case for case, _, _ in MISMATCHES + ARRAY_MISMATCHES])
 def test_mismatched_declaration_does_not_compile(compiled, case, declaration, diagnostic):
     status, errors = compiled[case]
     assert status != 0, f"{declaration} compiled"

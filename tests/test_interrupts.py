@@ -31,14 +31,16 @@ CHILD_PATH = os.pathsep.join([str(ROOT / "build"), str(ROOT / "python")] + sys.p
 CHILD = """
 import signal, sys, time
 import vesko_core as v
+import vesko_core_arrays as a
 
 # A child started from a background job inherits SIGINT ignored, and then Python
 # installs no KeyboardInterrupt handler of its own: install it, as a terminal would.
 signal.signal(signal.SIGINT, signal.default_int_handler)
 
 pool_terms = [((k % 16, (k * 5 + 1) % 16), 0.25 * k) for k in range(64)]
-def pool_call():
-    return v.simulate_qubo_runs(pool_terms, [0, 1] * 8, 50_000, 0.3, 7)
+def pool_call():  # each module's own pool
+    arrays = a.simulate_qubo_runs(pool_terms, [0, 1] * 8, 50_000, 0.3, 7)
+    return v.simulate_qubo_runs(pool_terms, [0, 1] * 8, 50_000, 0.3, 7), [array.tobytes() for array in arrays]
 before = pool_call()
 {setup}
 {prelude}
@@ -48,7 +50,7 @@ try:
     print("completed", flush=True)
 except {expected} as error:
     print("stopped", type(error).__name__, str(error), time.monotonic(), sep="\t", flush=True)
-# Healthy afterwards: the pool drained and gives the same result again.
+# Healthy afterwards: the pools drained and give the same results again.
 assert pool_call() == before
 if "graph" in globals():  # the instance was released and is unchanged
     assert len(graph.variables) == 20 and len(graph.interactions) == 20000
@@ -92,7 +94,8 @@ def test_sigint_stops_a_long_call(name):
     assert float(stopped_at) - sent < 3.0
 
 
-@pytest.mark.parametrize("name", ["run_statevector", "simulate_qubo_runs", "build_ecc_lookup_table", "solve_exact"])
+@pytest.mark.parametrize("name", ["run_statevector", "simulate_qubo_runs", "build_ecc_lookup_table", "solve_exact",
+                                  "vesko_core_arrays.simulate_qubo_runs"])
 def test_an_exception_raised_by_a_handler_ends_the_call(name):
     setup, call = LONG_CALLS[name]
     prelude = (

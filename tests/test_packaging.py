@@ -38,13 +38,17 @@ def is_ours(path):
         return fnmatch.fnmatch(top, "vesko_core*.so") or top == "_vesko_core.py"
     if top == "__pycache__":
         return len(path.parts) == 2 and fnmatch.fnmatch(path.name, "_vesko_core.*.pyc")
-    return top in ("vesko_core-stubs", "_vesko_core-stubs") or fnmatch.fnmatch(top, "vesko_core-*.dist-info")
+    return (top in ("vesko_core-stubs", "_vesko_core-stubs", "vesko_core_arrays-stubs")
+            or fnmatch.fnmatch(top, "vesko_core-*.dist-info"))
 
 
 @pytest.mark.parametrize(
     ("path", "ours"),
     [
         ("vesko_core.abi3.so", True),
+        ("vesko_core_arrays.abi3.so", True),
+        ("vesko_core_arrays-stubs/__init__.pyi", True),
+        ("vesko_core_arrays/__init__.py", False),
         ("_vesko_core.py", True),
         ("__pycache__/_vesko_core.cpython-312.pyc", True),
         ("vesko_core-stubs/sim.pyi", True),
@@ -65,8 +69,10 @@ def test_installed_files_are_only_ours(distribution):
     files = [PurePosixPath(str(f)) for f in distribution.files]
     assert [str(f) for f in files if not is_ours(f)] == []
     names = {str(f) for f in files}
-    assert any(fnmatch.fnmatch(name, "vesko_core*.so") for name in names)
-    assert {"vesko_core-stubs/__init__.pyi", "_vesko_core-stubs/__init__.pyi"} <= names
+    assert any(fnmatch.fnmatch(name, "vesko_core.*.so") for name in names)
+    assert any(fnmatch.fnmatch(name, "vesko_core_arrays.*.so") for name in names)
+    assert {"vesko_core-stubs/__init__.pyi", "_vesko_core-stubs/__init__.pyi",
+            "vesko_core_arrays-stubs/__init__.pyi"} <= names
 
 
 def test_metadata_declares_the_licence(distribution):
@@ -80,6 +86,12 @@ def test_metadata_declares_the_licence(distribution):
     assert [c for c in classifiers if c.startswith("License ::")] == []  # the expression replaces them
     assert metadata["Requires-Python"] == ">=3.10"
     assert distribution.version == importlib.metadata.version("vesko-core")
+
+
+def test_numpy_is_needed_by_the_array_module_only(distribution):
+    requires = distribution.requires or []
+    assert [r for r in requires if "extra ==" not in r] == []  # vesko_core needs nothing
+    assert [r for r in requires if 'extra == "arrays"' in r] == ['numpy; extra == "arrays"']
 
 
 def test_module_has_no_version_attribute():

@@ -15,6 +15,7 @@ import helpers
 import pytest
 
 import vesko_core
+import vesko_core_arrays
 
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tools"))
@@ -43,12 +44,15 @@ def added_kernel(qubo, n_vars):
     A function registered without any of its rows."""
 
 
+@pytest.mark.parametrize("module", [vesko_core, vesko_core_arrays], ids=lambda module: module.__name__)
 @pytest.mark.parametrize("tool", GAP_CHECKS)
-def test_a_function_added_without_its_rows_is_named(tool, monkeypatch):
-    monkeypatch.setattr(vesko_core, "added_kernel", added_kernel, raising=False)
-    monkeypatch.setattr(vesko_core, "__all__", [*vesko_core.__all__, "added_kernel"])
+def test_a_function_added_without_its_rows_is_named(tool, module, monkeypatch):
+    monkeypatch.setattr(module, "added_kernel", added_kernel, raising=False)
+    monkeypatch.setattr(module, "__all__", [*module.__all__, "added_kernel"])
     gaps = GAP_CHECKS[tool]()
     assert gaps and all("added_kernel" in gap for gap in gaps), gaps
+    if module is vesko_core_arrays:  # and the module that has it
+        assert all("vesko_core_arrays" in gap for gap in gaps), gaps
 
 
 def without_member(source, class_name, member):
@@ -89,7 +93,7 @@ def drop_stub_row(monkeypatch, tmp_path):
     shutil.copytree(gen_stubs.STUB_DIR, stubs)
     sim = stubs / "_sim.pyi"
     sim.write_text(without_member(sim.read_text(encoding="utf-8"), "Variable", "domain"), encoding="utf-8")
-    return lambda: gen_stubs.stub_gaps(stubs)
+    return lambda: gen_stubs.stub_gaps({"vesko_core": stubs})
 
 
 ROW_DROPPERS = {
@@ -118,8 +122,9 @@ def test_rows_for_what_the_module_does_not_have_are_named(monkeypatch, tmp_path)
     shutil.copytree(gen_stubs.STUB_DIR, stubs)
     with open(stubs / "_ecc.pyi", "a", encoding="utf-8") as stub:
         stub.write("\ndef retired_kernel() -> None: ...\n")
-    assert gen_stubs.stub_gaps(stubs) == ["a stub entry for vesko_core.ecc.retired_kernel in "
-                                          "python/vesko_core-stubs/_ecc.pyi, which the module does not have"]
+    assert gen_stubs.stub_gaps({"vesko_core": stubs}) == [
+        "a stub entry for vesko_core.ecc.retired_kernel in python/vesko_core-stubs/_ecc.pyi, "
+        "which the module does not have"]
 
 
 @pytest.mark.parametrize("support", ["from the support module", "from a fault, without the support module"])

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Allocation-failure sweep of vesko_core: every entry is called with small
-valid arguments while the N-th allocation fails, for N = 0, 1, 2, ... up to the
-number of allocations the call makes, on two heaps:
+"""Allocation-failure sweep of vesko_core and vesko_core_arrays: every entry is
+called with small valid arguments while the N-th allocation fails, for N = 0,
+1, 2, ... up to the number of allocations the call makes, on two heaps:
 
   python  the interpreter's allocators, through _testcapi.set_nomemory;
-  cxx     the C++ heap (operator new, and the module's own malloc, calloc and
+  cxx     the C++ heap (operator new, and the modules' own malloc, calloc and
           realloc calls) of the build made with -DVESKO_ALLOC_FAILURE_INJECTION=ON,
-          armed through functions only that build exports (ctypes).
+          whose modules share one failing allocator (a library of that build
+          alone), armed through functions it exports (ctypes).
 
 --mode once fails the N-th allocation alone; --mode onward fails every one
 from the N-th on. The allocator is armed around the call alone. Each call must
@@ -23,15 +24,16 @@ machinery leak, and so do its pickle.dumps and copy.copy of any class with a
 copyreg reducer: those calls are checked for their outcome, and the native
 state getter and restorer they reach for leaks as well.)
 
-The entries are read from the built module (the functions and classes in
-__all__ of the module and its submodules, each class's constructor, methods,
+The entries are read from the built modules (the functions and classes in
+__all__ of each module and its submodules, each class's constructor, methods,
 attribute getters and setters, __repr__, pickling, unpickling and copying),
 their valid and failing arguments from the table of samples in
 tests/helpers.py; an entry the table lacks, or a row of the table without its
 entry, fails the run (and the test suite: tests/test_tool_tables.py). Besides
-them: conversion paths the table does not take, the first fetch of the SizeViolation and internal-error
-classes (each point in a forked process), and on the C++ heap the first call on
-a fresh thread and a thread pool made by the call. Entries are swept in batches
+them: conversion paths the table does not take, each module's first fetch of
+the SizeViolation and internal-error classes (each point in a forked process),
+and on the C++ heap the first call on a fresh thread and each module's thread
+pool made by the call. Entries are swept in batches
 in child processes, so a crash or a hang is reported with its entry and N.
 
     python tools/alloc_failures.py --heap python                 # any build on PYTHONPATH
@@ -62,7 +64,8 @@ REPEATS = 50  # calls per injection point when a leak is looked for
 
 
 def import_module():
-    """vesko_core, with the host package's SizeViolation or the tests' stand-in."""
+    """vesko_core, with the host package's SizeViolation or the tests' stand-in
+    (the helpers import vesko_core_arrays beside it)."""
     helpers.use_host_standin()
     import vesko_core
     return vesko_core
@@ -184,13 +187,16 @@ def conversion_entries(vc):
 
 def first_fetch_entries(vc):
     """Calls that fetch a class on first need (the host package's SizeViolation,
-    the support module's internal-error class): each point runs in a process
-    forked before anything was fetched."""
+    the support module's internal-error class), in each module, which keeps
+    its own: each point runs in a process forked before anything was fetched."""
     qubo = [((0, 1), 1.0), ((1, 1), -0.5)]
-    return [Entry("qubo_energy_spectrum over its size limit, first SizeViolation", "first fetch",
-                  vc.qubo_energy_spectrum, (qubo, 21)),
-            Entry("qubo_energy_spectrum with an index out of range, first internal fault", "first fetch",
-                  vc.qubo_energy_spectrum, (qubo + [((0, 9), 1.0)], 2))]
+    entries = []
+    for name, fn in (("qubo_energy_spectrum", vc.qubo_energy_spectrum),
+                     ("vesko_core_arrays.qubo_energies", helpers.vesko_core_arrays.qubo_energies)):
+        entries += [Entry(f"{name} over its size limit, first SizeViolation", "first fetch", fn, (qubo, 21)),
+                    Entry(f"{name} with an index out of range, first internal fault", "first fetch",
+                          fn, (qubo + [((0, 9), 1.0)], 2))]
+    return entries
 
 
 def extra_entries(entries):
@@ -198,10 +204,12 @@ def extra_entries(entries):
     a fresh thread, and a thread pool made by the call itself."""
     by_name = {e.name: e for e in entries}
     extra = []
-    for name in ("qubo_energy_spectrum", "simulate_qubo_runs", "LogicalGraph", "repr(SubcircuitSampleCounts)"):
+    for name in ("qubo_energy_spectrum", "simulate_qubo_runs", "LogicalGraph", "repr(SubcircuitSampleCounts)",
+                 "vesko_core_arrays.qubo_energies", "vesko_core_arrays.simulate_qubo_runs"):
         e = by_name[name]
         extra.append(Entry(f"{name} on a fresh thread", "fresh thread", e.fn, e.args))
-    for name in ("simulate_qubo_runs", "cutting.reconstruct_expectation"):
+    # Each module has a pool of its own.
+    for name in ("simulate_qubo_runs", "cutting.reconstruct_expectation", "vesko_core_arrays.simulate_qubo_runs"):
         e = by_name[name]
         extra.append(Entry(f"{name} with a fresh pool", "fresh pool", e.fn, e.args))
     return extra
@@ -211,10 +219,13 @@ def extra_entries(entries):
 # Comparing outcomes
 
 def canonical(value, classes):
-    """A comparable form of a result: floats by their bits, instances by their fields."""
+    """A comparable form of a result: floats by their bits, instances by their
+    fields, numpy arrays by their dtype, shape and bytes."""
     kind = type(value)
     if kind is float:
         return ("float", value.hex())
+    if kind.__module__ == "numpy" and kind.__name__ == "ndarray":
+        return ("ndarray", value.dtype.str, value.shape, value.tobytes())
     if kind in (int, str, bytes, bool, type(None)):
         return value
     if kind in (list, tuple):
@@ -295,12 +306,18 @@ class CxxHeap:
 
     def __init__(self, vc, onward):
         self.onward = onward
-        lib = ctypes.CDLL(vc.__file__)
-        try:
-            self.arm = lib.vesko_alloc_failure_arm
-        except AttributeError:
-            sys.exit(f"{vc.__file__} is not the allocation-failure build "
-                     "(cmake -DVESKO_ALLOC_FAILURE_INJECTION=ON)")
+        # Found through each module's own handle: the allocator is a library both need.
+        arms = set()
+        for module in helpers.EXTENSION_MODULES:
+            try:
+                lib = ctypes.CDLL(module.__file__)
+                arms.add(ctypes.cast(lib.vesko_alloc_failure_arm, ctypes.c_void_p).value)
+            except AttributeError:
+                sys.exit(f"{module.__file__} is not the allocation-failure build "
+                         "(cmake -DVESKO_ALLOC_FAILURE_INJECTION=ON)")
+        if len(arms) != 1:
+            sys.exit("the modules do not share one failing allocator")
+        self.arm = lib.vesko_alloc_failure_arm
         self.arm.argtypes = [ctypes.c_int64, ctypes.c_int]
         self.disarm = lib.vesko_alloc_failure_disarm
         self.disarm.restype = ctypes.c_int64

@@ -4,10 +4,10 @@
 The usage file holds lines that type checkers must accept and lines they must
 reject (each marked with an ignore comment per checker); both checkers report an
 ignore comment that is not needed, so a stub that is too narrow or too wide fails.
-The stubs checked are the repository's python/vesko_core-stubs and
-python/_vesko_core-stubs, put on the search path as packages vesko_core and
-_vesko_core, so no build or install is needed; numpy must be installed for its
-own types.
+The stubs checked are the repository's python/vesko_core-stubs,
+python/_vesko_core-stubs and python/vesko_core_arrays-stubs, put on the search
+path as packages vesko_core, _vesko_core and vesko_core_arrays, so no build or
+install is needed; numpy must be installed for its own types.
 
 Run: python tools/check_stub_typing.py   (needs mypy, pyright and node on PATH)
 """
@@ -20,7 +20,7 @@ import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-STUBS = {name: ROOT / "python" / f"{name}-stubs" for name in ("vesko_core", "_vesko_core")}
+STUBS = {name: ROOT / "python" / f"{name}-stubs" for name in ("vesko_core", "_vesko_core", "vesko_core_arrays")}
 USAGE = sorted((ROOT / "tools" / "stub_typing").glob("*.py"))
 
 

@@ -1,4 +1,4 @@
-"""Checks the installed type stubs against the installed extension and its support
+"""Checks the installed type stubs against the installed extensions and the support
 module with mypy's stubtest.
 
 The submodules of vesko_core are attributes, not importable modules, and the stubs
@@ -21,5 +21,6 @@ SUBMODULES = [name for name in vesko_core.__all__ if isinstance(getattr(vesko_co
 for name in SUBMODULES:
     sys.modules[f"vesko_core._{name}"] = getattr(vesko_core, name)
 
-# Naming the package checks its submodules too; _vesko_core is the support module.
-sys.exit(stubtest.test_stubs(stubtest.parse_options(["vesko_core", "_vesko_core"])))
+# Naming the package checks its submodules too; _vesko_core is the support module
+# and vesko_core_arrays the companion module with numpy results.
+sys.exit(stubtest.test_stubs(stubtest.parse_options(["vesko_core", "_vesko_core", "vesko_core_arrays"])))

@@ -11,7 +11,7 @@ reading the binary (ELF, Mach-O or PE) and the object files it was linked from:
   /usr/lib/libSystem.B.dylib, with the interpreter's symbols looked up at load
   time (-undefined dynamic_lookup); on Windows python3.dll (never python3XY.dll),
   the UCRT's api-ms-win-crt-* sets and KERNEL32.dll, no MinGW runtime DLL;
-- every libm function its object files call comes from the system's libm, as
+- every libm function the object files linked into it call comes from the system's libm, as
   for the interpreter's math module, never from a copy linked in with a
   compiler runtime, whose last bits may differ: on Linux imported from
   libm.so.6 or forwarded to it, on macOS imported from libSystem, on Windows
@@ -78,18 +78,37 @@ def extensions(wheel):
     return found
 
 
-def object_references(build_dir, suffix, undefined_names):
-    """Names the build's object files (of the module and its kernel library) call
-    without defining, and names they define."""
-    objects = [p for p in pathlib.Path(build_dir).rglob(f"*{suffix}") if "CMakeFiles" in p.parts]
-    if not objects:
-        fail(f"no object files under {build_dir}")
+# The static libraries every module links; a module's own objects are in
+# CMakeFiles/<module>.dir.
+LIBRARIES = ("vesko_kernels", "vesko_binding")
+
+
+def object_references(build_dir, suffix, undefined_names, module):
+    """Names the object files linked into `module` call without defining, and
+    names they define: the module's own objects, and the members of its static
+    libraries that the linker takes, those defining a name still undefined."""
+    def objects_of(target):
+        return sorted(p for p in pathlib.Path(build_dir).rglob(f"CMakeFiles/{target}.dir/**/*{suffix}"))
+
+    own = objects_of(module)
+    if not own:
+        fail(f"no object files of {module} under {build_dir}")
+    members = {path: undefined_names(path) for target in LIBRARIES for path in objects_of(target)}
     called, defined = set(), set()
-    for path in objects:
+    for path in own:
         undefined, here = undefined_names(path)
         called |= undefined
         defined |= here
-    return called, defined
+    taken = True
+    while taken:
+        taken = False
+        for path, (undefined, here) in list(members.items()):
+            if here & (called - defined):
+                called |= undefined
+                defined |= here
+                del members[path]
+                taken = True
+    return called - defined, defined
 
 
 # ---------------------------------------------------------------- Linux (ELF)
@@ -115,7 +134,7 @@ def check_elf(name, module, binary, build_dir, tag, libm):
                 {s.name for s in symbols if s["st_shndx"] != "SHN_UNDEF"})
 
     imported = {s.name for s in dynamic if s["st_shndx"] == "SHN_UNDEF"}
-    called, defined = object_references(build_dir, ".o", undefined_names)
+    called, defined = object_references(build_dir, ".o", undefined_names, module)
     # Functions the module's own objects define are forwarders to the system libm.
     from_libm = (called & libm) - defined
     if from_libm - imported:
@@ -239,7 +258,7 @@ def check_macho(name, module, binary, build_dir, tag, libm):
         return ({s.name[1:] for s in obj.symbols if s.raw_type & 0x0E == 0 and s.raw_type & 0x01},
                 {s.name[1:] for s in obj.symbols if s.raw_type & 0x0E != 0})
 
-    called, defined = object_references(build_dir, ".o", undefined_names)
+    called, defined = object_references(build_dir, ".o", undefined_names, module)
     math = (called & (libm | FUSED_SINCOS)) - defined
     if math & FUSED_SINCOS:
         fail(f"{name} calls {sorted(math & FUSED_SINCOS)}: a fused sine and cosine the interpreter never uses")
@@ -293,7 +312,7 @@ def check_pe(name, module, binary, build_dir, tag, libm):
         return ({s.name for s in obj.symbols if s.is_undefined},
                 {s.name for s in obj.symbols if not s.is_undefined and s.is_external})
 
-    called, defined = object_references(build_dir, ".obj", undefined_names)
+    called, defined = object_references(build_dir, ".obj", undefined_names, module)
     math = (called & (libm | FUSED_SINCOS)) - defined
     if math & FUSED_SINCOS:
         fail(f"{name} calls {sorted(math & FUSED_SINCOS)}: a fused sine and cosine the interpreter never uses")

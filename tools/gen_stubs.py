@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Copy the runtime docstrings into the type stubs (python/vesko_core-stubs/*.pyi).
+"""Copy the runtime docstrings into the type stubs (python/vesko_core-stubs/*.pyi
+and python/vesko_core_arrays-stubs/__init__.pyi).
 
 Each text is written in one place:
 
@@ -7,13 +8,15 @@ Each text is written in one place:
   contract fixes (StackelbergSolver's and EquilibriumScore's, and the class docs
   of the records), live in the C++ registrations (src/**/*_bind.cpp); the stub
   carries a copy that this script writes;
-- everything the runtime cannot carry (the module docstrings, the class docs and
-  examples, the method and attribute docs of the other classes, and what a stub
-  adds after a runtime text) is written by hand in the .pyi files themselves.
+- so does vesko_core_arrays's module docstring (src/arrays/module.cpp);
+- everything the runtime cannot carry (the other module docstrings, the class
+  docs and examples, the method and attribute docs of the other classes, and
+  what a stub adds after a runtime text) is written by hand in the .pyi files
+  themselves.
 
 So a stub docstring of a function is the runtime docstring after its
-text-signature line; of a class, method or attribute it is the runtime docstring
-(if any), then a blank line and the hand-written text (if any). Keep the runtime
+text-signature line; of a module, class, method or attribute it is the runtime
+docstring (if any), then a blank line and the hand-written text (if any). Keep the runtime
 part first: this script replaces the leading paragraphs it owns and leaves the
 rest alone. An entry with neither text, or a module without a docstring, stops it.
 
@@ -26,7 +29,7 @@ the module has (stub_gaps): every name of every __all__, in the same __all__
 lists, and every attribute, method and constructor of every class; the test
 suite runs the same check (tests/test_tool_tables.py).
 
-The runtime docstrings are read from the importable vesko_core, so build first:
+The runtime docstrings are read from the importable modules, so build first:
     cmake -S . -B build -G Ninja && cmake --build build
     PYTHONPATH=build:python python3 tools/gen_stubs.py          # rewrite the stubs
     PYTHONPATH=build:python python3 tools/gen_stubs.py --check  # fail on drift (CI)
@@ -39,22 +42,25 @@ import inspect
 import sys
 from pathlib import Path
 
-import vesko_core
-
 TOOLS = Path(__file__).resolve().parent
-STUB_DIR = TOOLS.parent / "python" / "vesko_core-stubs"
 # The surface readers shared with the tests and the other tools.
 sys.path.insert(0, str(TOOLS.parent / "tests"))
 import helpers  # noqa: E402
 
+# The stub package of each extension module the helpers cover.
+STUB_DIRS = {module.__name__: TOOLS.parent / "python" / f"{module.__name__}-stubs"
+             for module in helpers.EXTENSION_MODULES}
+STUB_DIR = STUB_DIRS["vesko_core"]
 
-def stub_files():
-    """Stub file -> (qualified prefix, runtime module): the top module and one
-    private stub per submodule of vesko_core.__all__."""
-    files = {"__init__.pyi": ("", vesko_core)}
-    for name in vesko_core.__all__:
-        if inspect.ismodule(getattr(vesko_core, name)):
-            files[f"_{name}.pyi"] = (name, getattr(vesko_core, name))
+
+def stub_files(package):
+    """Stub file -> (qualified module name, runtime module) of one extension
+    module: its top module and one private stub per submodule of its __all__."""
+    top = next(module for module in helpers.EXTENSION_MODULES if module.__name__ == package)
+    files = {"__init__.pyi": (package, top)}
+    for name in top.__all__:
+        if inspect.ismodule(getattr(top, name)):
+            files[f"_{name}.pyi"] = (f"{package}.{name}", getattr(top, name))
     return files
 
 
@@ -74,19 +80,26 @@ def declared_names(body):
     return names
 
 
-def stub_gaps(stub_dir=STUB_DIR):
-    """What the stubs lack for the built module, and what they declare that it
-    does not have: an entry for every name of every __all__, the same __all__
+def stub_gaps(stub_dirs=None):
+    """What the stubs lack for the built modules, and what they declare that
+    they do not have: an entry for every name of every __all__, the same __all__
     lists, and an entry for every attribute, method and constructor of every
-    class; empty when they agree. (Signatures and types are stubtest's, in CI.)"""
+    class; empty when they agree. (Signatures and types are stubtest's, in CI.)
+    `stub_dirs` takes the stubs of a package from another directory."""
     gaps = []
-    for file_name, (prefix, runtime_module) in stub_files().items():
-        where = f"vesko_core.{prefix}" if prefix else "vesko_core"
+    for package, stub_dir in {**STUB_DIRS, **(stub_dirs or {})}.items():
+        gaps += package_stub_gaps(package, stub_dir)
+    return gaps
+
+
+def package_stub_gaps(package, stub_dir):
+    gaps = []
+    for file_name, (where, runtime_module) in stub_files(package).items():
         path = Path(stub_dir) / file_name
         if not path.is_file():
             gaps.append(f"no stub file {path.name} for {where}")
             continue
-        stub = f"python/vesko_core-stubs/{path.name}"
+        stub = f"python/{package}-stubs/{path.name}"
         declared = declared_names(ast.parse(path.read_text(encoding="utf-8")).body)
         wanted = list(runtime_module.__all__)
         gaps += [f"no stub entry for {where}.{name} in {stub}" for name in wanted if name not in declared]
@@ -254,17 +267,18 @@ def current_doc(node, body=None, index=None):
     return inspect.cleandoc(following.value.value) if following is not None and is_docstring(following) else None
 
 
-def wanted_docs(tree, prefix, runtime_module):
+def wanted_docs(tree, where, runtime_module):
     """Yield (node, kind, doc) for every stub entry that gets a docstring, in file order.
 
     kind is "module", "def", "class" or ("attribute", body, index).
     """
-    where = f"vesko_core.{prefix}" if prefix else "vesko_core"
     module_doc = ast.get_docstring(tree)
-    if not module_doc:
+    if not module_doc and not runtime_doc(runtime_module):
         raise DocError(f"{where}: the stub has no module docstring; write one in the .pyi")
-    yield tree, "module", module_doc
-    qualify = (lambda name: f"{prefix}.{name}") if prefix else (lambda name: name)
+    yield tree, "module", combined(where, runtime_doc(runtime_module), module_doc)
+
+    def qualify(name):
+        return f"{where}.{name}"
     for node in tree.body:
         if isinstance(node, ast.FunctionDef) and not is_private(node.name):
             doc = runtime_doc(getattr(runtime_module, node.name))
@@ -287,11 +301,11 @@ def wanted_docs(tree, prefix, runtime_module):
                     yield member, ("attribute", node.body, index), doc
 
 
-def generate(source, prefix, runtime_module):
+def generate(source, where, runtime_module):
     tree = ast.parse(source)
     rewriter = Rewriter(source)
     wanted = []
-    for node, kind, doc in wanted_docs(tree, prefix, runtime_module):
+    for node, kind, doc in wanted_docs(tree, where, runtime_module):
         wanted.append(doc)
         if kind == "module":
             rewriter.replace_node(tree.body[0], docstring_literal(doc, ""))
@@ -302,9 +316,9 @@ def generate(source, prefix, runtime_module):
             rewriter.set_attribute_doc(body, index, doc)
     result = rewriter.apply()
     # The rewritten file parses and every docstring reads back exactly as wanted.
-    again = [doc for _, _, doc in wanted_docs(ast.parse(result), prefix, runtime_module)]
+    again = [doc for _, _, doc in wanted_docs(ast.parse(result), where, runtime_module)]
     if again != wanted:
-        raise DocError(f"{prefix or 'vesko_core'}: the written docstrings do not read back")
+        raise DocError(f"{where}: the written docstrings do not read back")
     return result
 
 
@@ -319,10 +333,11 @@ def main():
         return 2
     try:
         outputs = {}
-        for file_name, (prefix, runtime_module) in stub_files().items():
-            path = STUB_DIR / file_name
-            source = path.read_text(encoding="utf-8")
-            outputs[path] = (source, generate(source, prefix, runtime_module))
+        for package, stub_dir in STUB_DIRS.items():
+            for file_name, (where, runtime_module) in stub_files(package).items():
+                path = stub_dir / file_name
+                source = path.read_text(encoding="utf-8")
+                outputs[path] = (source, generate(source, where, runtime_module))
     except DocError as error:
         print(f"gen_stubs: {error}", file=sys.stderr)
         return 2

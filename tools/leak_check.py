@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Leak check for vesko_core: calls every entry many times, with valid
-arguments and with arguments that fail, most of them late (the last item of a
-long sequence is wrong, or the kernel refuses after converting everything),
-and fails when the process keeps growing. The calls come from the table of
-samples in tests/helpers.py, the entries from the built module's surface; a
+"""Leak check for vesko_core and vesko_core_arrays: calls every entry many
+times, with valid arguments and with arguments that fail, most of them late
+(the last item of a long sequence is wrong, or the kernel refuses after
+converting everything), and fails when the process keeps growing. The calls come from the table of
+samples in tests/helpers.py, the entries from the built modules' surfaces; a
 function, constructor, method or writable attribute the table lacks stops the
 check before it starts (the test suite runs the same check: tests/test_tool_tables.py).
 

@@ -64,6 +64,53 @@ void check_term_indices(const QuboTerms& terms, std::uint64_t n) {
     }
 }
 
+// Draws the runs into `assignments` (n_runs rows of n bytes), then evaluates
+// their energies into `energies` (n_runs values).
+void simulate_runs_into(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
+                        double noise_level, std::uint64_t seed, std::uint8_t* assignments, double* energies_out) {
+    const std::size_t n = base_bits.size();
+    SplitMix64 stream{seed};
+    std::uint8_t* out = assignments;
+    InterruptPoints points;
+    for (std::uint64_t run = 0; run < n_runs; ++run) {
+        for (std::size_t v = 0; v < n; ++v) {
+            const std::uint8_t b = base_bits[v];
+            const bool flip = noise_level > stream.uniform();
+            *out++ = flip ? static_cast<std::uint8_t>(1 - b) : b;
+        }
+        points.add(n + 1);
+    }
+    if (n_runs == 0) return;
+
+    static const bool has_avx2 = simd::has_avx2();
+    const std::size_t n_blocks = (n_runs + runs_per_block - 1) / runs_per_block;
+    auto evaluate = [&](std::size_t block) {
+        check_term_indices(terms, n);
+        const std::size_t first = block * runs_per_block;
+        const std::size_t count = std::min<std::size_t>(runs_per_block, n_runs - first);
+        // Missing runs of the last block are zero columns whose sums are dropped.
+        std::vector<double> columns(n * runs_per_block, 0.0);
+        for (std::size_t r = 0; r < count; ++r) {
+            const std::uint8_t* row = assignments + (first + r) * n;
+            for (std::size_t v = 0; v < n; ++v) columns[v * runs_per_block + r] = row[v];
+        }
+        double energies[runs_per_block];
+        if (has_avx2)
+            evaluate_block_avx2(terms.data(), terms.size(), columns.data(), energies);
+        else
+            evaluate_block_sse2(terms.data(), terms.size(), columns.data(), energies);
+        std::copy_n(energies, count, energies_out + first);
+    };
+    // Small batches finish before the pool could even wake up.
+    if (n_runs * std::max<std::size_t>(terms.size(), 1) < (1u << 14)) {
+        for (std::size_t block = 0; block < n_blocks; ++block) evaluate(block);
+    } else {
+        const std::uint64_t operations_per_block = runs_per_block * (terms.size() + n + 1);
+        parallel::parallel_for(n_blocks, evaluate,
+                               std::max<std::uint64_t>(1, interrupt::operations_per_poll / operations_per_block));
+    }
+}
+
 }  // namespace
 
 QuboRuns simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
@@ -79,48 +126,19 @@ QuboRuns simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8
     result.n_vars = n;
     result.assignments.resize(checked_size(n_runs, n, "the assignments"));
     result.energies.resize(checked_size(n_runs, 1, "the energies"));
-
-    SplitMix64 stream{seed};
-    std::uint8_t* out = result.assignments.data();
-    InterruptPoints points;
-    for (std::uint64_t run = 0; run < n_runs; ++run) {
-        for (std::size_t v = 0; v < n; ++v) {
-            const std::uint8_t b = base_bits[v];
-            const bool flip = noise_level > stream.uniform();
-            *out++ = flip ? static_cast<std::uint8_t>(1 - b) : b;
-        }
-        points.add(n + 1);
-    }
-    if (n_runs == 0) return result;
-
-    static const bool has_avx2 = simd::has_avx2();
-    const std::size_t n_blocks = (n_runs + runs_per_block - 1) / runs_per_block;
-    auto evaluate = [&](std::size_t block) {
-        check_term_indices(terms, n);
-        const std::size_t first = block * runs_per_block;
-        const std::size_t count = std::min<std::size_t>(runs_per_block, n_runs - first);
-        // Missing runs of the last block are zero columns whose sums are dropped.
-        std::vector<double> columns(n * runs_per_block, 0.0);
-        for (std::size_t r = 0; r < count; ++r) {
-            const std::uint8_t* row = result.assignments.data() + (first + r) * n;
-            for (std::size_t v = 0; v < n; ++v) columns[v * runs_per_block + r] = row[v];
-        }
-        double energies[runs_per_block];
-        if (has_avx2)
-            evaluate_block_avx2(terms.data(), terms.size(), columns.data(), energies);
-        else
-            evaluate_block_sse2(terms.data(), terms.size(), columns.data(), energies);
-        std::copy_n(energies, count, result.energies.data() + first);
-    };
-    // Small batches finish before the pool could even wake up.
-    if (n_runs * std::max<std::size_t>(terms.size(), 1) < (1u << 14)) {
-        for (std::size_t block = 0; block < n_blocks; ++block) evaluate(block);
-    } else {
-        const std::uint64_t operations_per_block = runs_per_block * (terms.size() + n + 1);
-        parallel::parallel_for(n_blocks, evaluate,
-                               std::max<std::uint64_t>(1, interrupt::operations_per_poll / operations_per_block));
-    }
+    simulate_runs_into(terms, base_bits, n_runs, noise_level, seed, result.assignments.data(), result.energies.data());
     return result;
+}
+
+void simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
+                        double noise_level, std::uint64_t seed, ResultStorage<std::uint8_t> assignments,
+                        ResultStorage<double> energies) {
+    const std::size_t n = base_bits.size();
+    // Per run, n bytes and one double: refuse at once what cannot fit.
+    require_memory(n_runs, n + sizeof(double), 0, "the runs");
+    std::uint8_t* assignment_bytes = assignments(checked_size(n_runs, n, "the assignments"));
+    double* energy_values = energies(checked_size(n_runs, 1, "the energies"));
+    simulate_runs_into(terms, base_bits, n_runs, noise_level, seed, assignment_bytes, energy_values);
 }
 
 }  // namespace vesko

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../runtime/result_storage.hpp"
 #include "qubo.hpp"
 
 namespace vesko {
@@ -38,5 +39,11 @@ struct QuboRuns {
 // found only when there is a run to evaluate.
 QuboRuns simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
                             double noise_level, std::uint64_t seed);
+
+// The same runs written into storage the caller provides: `assignments` is
+// asked for n_runs * len(base_bits) bytes (run-major), `energies` for n_runs values.
+void simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
+                        double noise_level, std::uint64_t seed, ResultStorage<std::uint8_t> assignments,
+                        ResultStorage<double> energies);
 
 }  // namespace vesko

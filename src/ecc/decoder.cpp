@@ -173,6 +173,18 @@ std::vector<LookupEntry> lookup_table_entries(const DecoderTable& table) {
     return entries;
 }
 
+void lookup_table_bits(const DecoderTable& table, std::uint8_t* syndrome_bits, std::uint8_t* correction_bits) {
+    const std::size_t m = table.stabilizer_masks.size();
+    const std::size_t n = table.n_data;
+    InterruptPoints points;
+    for (std::uint32_t correction : table.corrections) {
+        for (std::size_t k = 0; k < m; ++k)
+            *syndrome_bits++ = static_cast<std::uint8_t>(__builtin_parityll(table.stabilizer_masks[k] & correction));
+        for (std::size_t j = 0; j < n; ++j) *correction_bits++ = static_cast<std::uint8_t>((correction >> j) & 1u);
+        points.add(m + n + 1);
+    }
+}
+
 double logical_failure_probability(std::uint64_t n_data, const std::vector<std::vector<std::uint64_t>>& z_stabilizers,
                                    const std::vector<std::uint64_t>& logical_z, double physical_error_rate) {
     DecoderTable table = build_decoder_table(n_data, z_stabilizers);

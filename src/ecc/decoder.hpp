@@ -34,6 +34,11 @@ struct LookupEntry {
 // Present syndromes in ascending value with their corrections.
 std::vector<LookupEntry> lookup_table_entries(const DecoderTable& table);
 
+// The same rows as bits, one byte each: row r of `syndrome_bits` (m bytes,
+// stabilizer k at k) and of `correction_bits` (n_data bytes, qubit j at j) for
+// the r-th present syndrome; both row-major, one row per slot of the table.
+void lookup_table_bits(const DecoderTable& table, std::uint8_t* syndrome_bits, std::uint8_t* correction_bits);
+
 // Sum, in ascending pattern order, of the probabilities of the patterns whose
 // residual after decoding anticommutes with logical Z.
 double logical_failure_probability(std::uint64_t n_data, const std::vector<std::vector<std::uint64_t>>& z_stabilizers,

@@ -28,37 +28,43 @@ std::size_t key_count(std::size_t n) {
     return checked_size(checked_size(n, n, "the tour QUBO"), 2 * n - 1, "the tour QUBO");
 }
 
-}  // namespace
+// The checks of the matrix, then the names in index order and each variable's
+// rank in name order (string comparison, not numeric).
+struct TourVariables {
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> rank;
+};
 
-TourQubo vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b) {
+void check_tour_matrix(const std::vector<std::vector<double>>& dist) {
     const std::size_t n = dist.size();
     for (const auto& row : dist)
         if (row.size() != n) throw ValueError("distance matrix must be square");
     if (n > tour_qubo_max_nodes)
         throw ValueError("vrp_qubo_terms supports at most 65536 nodes (variable indices must fit 32 bits), got " +
                          std::to_string(n));
+}
 
-    // Per key: the native term, then a key tuple, a float and a dict slot in Python.
-    constexpr std::uint64_t bytes_per_key = sizeof(TourQubo::Term) + 160;
-    const std::size_t keys = key_count(n);
-    require_memory(keys, bytes_per_key, 0, "the tour QUBO");
-
-    TourQubo result;
-    result.terms.reserve(keys);
+TourVariables tour_variables(std::size_t n) {
+    TourVariables variables;
     const std::size_t n_vars = n * n;
-    result.names.reserve(n_vars);
+    variables.names.reserve(n_vars);
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t t = 0; t < n; ++t) result.names.push_back(variable_name(i, t));
-
-    // Rank of each variable in name order (string comparison, not numeric).
+        for (std::size_t t = 0; t < n; ++t) variables.names.push_back(variable_name(i, t));
     std::vector<std::uint32_t> by_name(n_vars);
     std::iota(by_name.begin(), by_name.end(), 0u);
     std::sort(by_name.begin(), by_name.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return result.names[a] < result.names[b]; });
-    std::vector<std::uint32_t> rank(n_vars);
-    for (std::size_t r = 0; r < n_vars; ++r) rank[by_name[r]] = static_cast<std::uint32_t>(r);
+              [&](std::uint32_t a, std::uint32_t b) { return variables.names[a] < variables.names[b]; });
+    variables.rank.resize(n_vars);
+    for (std::size_t r = 0; r < n_vars; ++r) variables.rank[by_name[r]] = static_cast<std::uint32_t>(r);
+    return variables;
+}
 
-    // Weights as the reference's accumulation leaves them, each key starting at 0.0.
+// Calls emit(first, second, weight) for every key in ascending (first, second)
+// order, with the weight the reference's accumulation leaves, each key starting at 0.0.
+template <class Emit>
+void for_each_tour_term(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b,
+                        const std::vector<std::uint32_t>& rank, Emit&& emit_term) {
+    const std::size_t n = dist.size();
     const double two_a = penalty_a + penalty_a;
     const double linear = (0.0 - penalty_a) - penalty_a;
     const double pair_penalty = 0.0 + two_a;
@@ -76,7 +82,7 @@ TourQubo vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double pen
             const std::uint32_t a = static_cast<std::uint32_t>(i * n + t);
             auto emit = [&](std::size_t b_index, double weight) {
                 const std::uint32_t b = static_cast<std::uint32_t>(b_index);
-                if (b == a || rank[a] < rank[b]) result.terms.push_back({a, b, weight});
+                if (b == a || rank[a] < rank[b]) emit_term(a, b, weight);
             };
             const std::size_t after = (t + 1) % n;
             const std::size_t before = (t + n - 1) % n;
@@ -104,7 +110,43 @@ TourQubo vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double pen
             }
         }
     }
+}
+
+}  // namespace
+
+TourQubo vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b) {
+    check_tour_matrix(dist);
+    // Per key: the native term, then a key tuple, a float and a dict slot in Python.
+    constexpr std::uint64_t bytes_per_key = sizeof(TourQubo::Term) + 160;
+    const std::size_t keys = key_count(dist.size());
+    require_memory(keys, bytes_per_key, 0, "the tour QUBO");
+
+    TourQubo result;
+    result.terms.reserve(keys);
+    TourVariables variables = tour_variables(dist.size());
+    result.names = std::move(variables.names);
+    for_each_tour_term(dist, penalty_a, penalty_b, variables.rank, [&](std::uint32_t a, std::uint32_t b, double weight) {
+        result.terms.push_back({a, b, weight});
+    });
     return result;
+}
+
+void vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b,
+                    ResultStorage<std::int64_t> first, ResultStorage<std::int64_t> second,
+                    ResultStorage<double> weights) {
+    check_tour_matrix(dist);
+    // Per key: two indices and a weight.
+    const std::size_t keys = key_count(dist.size());
+    require_memory(keys, 2 * sizeof(std::int64_t) + sizeof(double), 0, "the tour QUBO");
+    const TourVariables variables = tour_variables(dist.size());
+    std::int64_t* first_out = first(keys);
+    std::int64_t* second_out = second(keys);
+    double* weight_out = weights(keys);
+    for_each_tour_term(dist, penalty_a, penalty_b, variables.rank, [&](std::uint32_t a, std::uint32_t b, double weight) {
+        *first_out++ = a;
+        *second_out++ = b;
+        *weight_out++ = weight;
+    });
 }
 
 }  // namespace vesko

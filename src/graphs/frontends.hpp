@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../runtime/result_storage.hpp"
+
 namespace vesko {
 
 // Variable x(i, t) (node i at tour position t) has index i * n + t.
@@ -26,5 +28,11 @@ struct TourQubo {
 // distance weight penalty_b, every weight rounded as the reference's
 // accumulation in its fixed order rounds it.
 TourQubo vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b);
+
+// The same terms written into storage the caller provides, one value per key
+// in each of `first`, `second` (variable indices) and `weights`, in the same order.
+void vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b,
+                    ResultStorage<std::int64_t> first, ResultStorage<std::int64_t> second,
+                    ResultStorage<double> weights);
 
 }  // namespace vesko

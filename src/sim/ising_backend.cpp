@@ -196,15 +196,26 @@ void evaluate_literal(const QuboTerms& terms, std::uint64_t first, std::uint64_t
     }
 }
 
-// The ascending distinct levels of the keys (their bits stored unsigned): an
-// LSD radix sort of the offsets from the minimum key, with as few digit passes
-// as the range needs, then one deduplicating pass that writes the levels.
-std::vector<double> sorted_levels(std::uint64_t* keys, std::size_t size, std::int64_t minimum, std::int64_t maximum) {
-    const auto level = [minimum](std::uint64_t offset) {
-        return static_cast<double>(static_cast<std::int64_t>(offset + static_cast<std::uint64_t>(minimum))) / 1e9;
-    };
+// The level of a key given as its offset from the minimum key.
+inline double key_level(std::uint64_t offset, std::int64_t minimum) {
+    return static_cast<double>(static_cast<std::int64_t>(offset + static_cast<std::uint64_t>(minimum))) / 1e9;
+}
+
+// The keys (their bits stored unsigned) as offsets from the minimum key, sorted
+// ascending by an LSD radix sort with as few digit passes as the range needs;
+// returns where the sorted offsets are (in `keys` or in `scratch`) and how many
+// there are (one when every key is the same).
+struct SortedOffsets {
+    const std::uint64_t* offsets;
+    std::size_t size;
+};
+SortedOffsets sort_key_offsets(std::uint64_t* keys, std::size_t size, std::int64_t minimum, std::int64_t maximum,
+                               std::unique_ptr<std::uint64_t[]>& scratch) {
     const std::uint64_t range = static_cast<std::uint64_t>(maximum) - static_cast<std::uint64_t>(minimum);
-    if (range == 0) return {level(0)};
+    if (range == 0) {
+        keys[0] = 0;
+        return {keys, 1};
+    }
     const unsigned range_bits = 64 - static_cast<unsigned>(__builtin_clzll(range));
     constexpr unsigned max_digit_bits = 13;
     const unsigned passes = (range_bits + max_digit_bits - 1) / max_digit_bits;
@@ -216,7 +227,7 @@ std::vector<double> sorted_levels(std::uint64_t* keys, std::size_t size, std::in
         for (unsigned pass = 0; pass < passes; ++pass)
             ++counts[(std::size_t{pass} << digit_bits) + ((offset >> (pass * digit_bits)) & digit_mask)];
     }
-    std::unique_ptr<std::uint64_t[]> scratch(new std::uint64_t[size]);
+    scratch.reset(new std::uint64_t[size]);
     std::uint64_t* from = keys;
     std::uint64_t* to = scratch.get();
     for (unsigned pass = 0; pass < passes; ++pass) {
@@ -227,11 +238,30 @@ std::vector<double> sorted_levels(std::uint64_t* keys, std::size_t size, std::in
         for (std::size_t k = 0; k < size; ++k) to[bucket[(from[k] >> shift) & digit_mask]++] = from[k];
         std::swap(from, to);
     }
+    return {from, size};
+}
+
+// The ascending distinct levels of the keys, one deduplicating pass over the sorted offsets.
+std::vector<double> sorted_levels(std::uint64_t* keys, std::size_t size, std::int64_t minimum, std::int64_t maximum) {
+    std::unique_ptr<std::uint64_t[]> scratch;
+    const SortedOffsets sorted = sort_key_offsets(keys, size, minimum, maximum, scratch);
     std::vector<double> levels;
-    levels.reserve(size);
-    for (std::size_t k = 0; k < size; ++k)
-        if (k == 0 || from[k] != from[k - 1]) levels.push_back(level(from[k]));
+    levels.reserve(sorted.size);
+    for (std::size_t k = 0; k < sorted.size; ++k)
+        if (k == 0 || sorted.offsets[k] != sorted.offsets[k - 1]) levels.push_back(key_level(sorted.offsets[k], minimum));
     return levels;
+}
+
+// The same levels written into storage asked for once their number is known.
+void sorted_levels(std::uint64_t* keys, std::size_t size, std::int64_t minimum, std::int64_t maximum,
+                   ResultStorage<double> storage) {
+    std::unique_ptr<std::uint64_t[]> scratch;
+    const SortedOffsets sorted = sort_key_offsets(keys, size, minimum, maximum, scratch);
+    std::size_t distinct = 0;
+    for (std::size_t k = 0; k < sorted.size; ++k) distinct += k == 0 || sorted.offsets[k] != sorted.offsets[k - 1];
+    double* levels = storage(distinct);
+    for (std::size_t k = 0; k < sorted.size; ++k)
+        if (k == 0 || sorted.offsets[k] != sorted.offsets[k - 1]) *levels++ = key_level(sorted.offsets[k], minimum);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,69 +343,145 @@ void enumerate_spin_energies(const std::vector<SpinTerm>& terms, std::uint64_t n
 
 }  // namespace
 
-QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) {
-    if (n_vars > qubo_spectrum_max_vars)
-        throw SizeViolation("SizeViolation: qubo_energy_spectrum requires n_vars <= 20");
-    if (n_vars == 0) return {{}, 0.0, {0.0}};
+namespace {
+
+void check_qubo_term_indices(const QuboTerms& terms, std::uint64_t n_vars) {
     for (const QuboTerm& term : terms) {
         if (term.i > n_vars - 1) throw_index_fault(n_vars, term.i);
         if (term.j > n_vars - 1) throw_index_fault(n_vars, term.j);
     }
+}
 
-    const std::uint64_t count = std::uint64_t{1} << n_vars;
-    const bool blockwise =
-        count >= lanes &&
-        std::all_of(terms.begin(), terms.end(), [](const QuboTerm& term) { return std::isfinite(term.w); });
-    std::vector<BlockTerm> block_terms(blockwise ? terms.size() : 0);
-    for (std::size_t t = 0; t < block_terms.size(); ++t) {
-        const std::uint64_t needed = (std::uint64_t{1} << terms[t].i) | (std::uint64_t{1} << terms[t].j);
-        BlockTerm& block_term = block_terms[t];
-        block_term.high_bits = needed & ~(lanes - 1);
-        block_term.weight = terms[t].w;
-        block_term.needed = needed;
-        block_term.lane_pattern = 0;
-        for (std::uint64_t lane = 0; lane < 64; ++lane)
-            if ((lane & needed & 63) == (needed & 63)) block_term.lane_pattern |= std::uint64_t{1} << lane;
-        for (std::uint64_t lane = 0; lane < lanes; ++lane) {
-            const bool active = (lane & needed & (lanes - 1)) == (needed & (lanes - 1));
-            block_term.low[lane] = active ? terms[t].w : 0.0;
+// The QUBO energies of the assignments 0 .. count - 1, a cache-sized chunk at a
+// time: in 32-lane blocks when every weight is finite, by the literal loop
+// otherwise (and below one block). Either way each energy is summed from +0.0
+// in term order.
+class QuboEnergyChunks {
+public:
+    QuboEnergyChunks(const QuboTerms& terms, std::uint64_t count)
+        : terms_(terms),
+          blockwise_(count >= lanes && std::all_of(terms.begin(), terms.end(),
+                                                   [](const QuboTerm& term) { return std::isfinite(term.w); })),
+          block_terms_(blockwise_ ? terms.size() : 0),
+          chunk_(chunk_for(terms.size())) {
+        for (std::size_t t = 0; t < block_terms_.size(); ++t) {
+            const std::uint64_t needed = (std::uint64_t{1} << terms[t].i) | (std::uint64_t{1} << terms[t].j);
+            BlockTerm& block_term = block_terms_[t];
+            block_term.high_bits = needed & ~(lanes - 1);
+            block_term.weight = terms[t].w;
+            block_term.needed = needed;
+            block_term.lane_pattern = 0;
+            for (std::uint64_t lane = 0; lane < 64; ++lane)
+                if ((lane & needed & 63) == (needed & 63)) block_term.lane_pattern |= std::uint64_t{1} << lane;
+            for (std::uint64_t lane = 0; lane < lanes; ++lane) {
+                const bool active = (lane & needed & (lanes - 1)) == (needed & (lanes - 1));
+                block_term.low[lane] = active ? terms[t].w : 0.0;
+            }
         }
     }
 
-    // Energies are made a cache-sized chunk at a time and reduced at once.
-    const std::uint64_t chunk = chunk_for(terms.size());
-    double energies[max_chunk];
-    InterruptPoints points;
+    // Assignments per chunk: at most max_chunk, a multiple of the block size.
+    std::uint64_t chunk() const { return chunk_; }
+
+    // energies[k] for the assignment first + k, k < size; first is a multiple of the chunk.
+    void evaluate(std::uint64_t first, std::uint64_t size, double* energies) const {
+        if (blockwise_)
+            evaluate_blocks(block_terms_.data(), block_terms_.size(), first >> lane_bits, size >> lane_bits, energies);
+        else
+            evaluate_literal(terms_, first, size, energies);
+    }
+
+private:
+    const QuboTerms& terms_;
+    bool blockwise_;
+    std::vector<BlockTerm> block_terms_;
+    std::uint64_t chunk_;
+};
+
+// One pass over all 2^n_vars energies: the first strict minimum and every energy's spectrum key.
+struct SpectrumScan {
     double best = std::numeric_limits<double>::infinity();
     std::uint64_t best_counter = 0;
-    std::unique_ptr<std::uint64_t[]> keys(new std::uint64_t[count]);  // the keys' bits
+    std::size_t count = 0;
+    std::unique_ptr<std::uint64_t[]> keys;  // the keys' bits, in counter order
     std::int64_t min_key = std::numeric_limits<std::int64_t>::max();
     std::int64_t max_key = std::numeric_limits<std::int64_t>::min();
-    for (std::uint64_t first = 0; first < count; first += chunk) {
-        const std::uint64_t size = std::min(chunk, count - first);
-        if (blockwise)
-            evaluate_blocks(block_terms.data(), block_terms.size(), first >> lane_bits, size >> lane_bits, energies);
-        else
-            evaluate_literal(terms, first, size, energies);
+};
+
+SpectrumScan scan_spectrum(const QuboTerms& terms, std::uint64_t n_vars) {
+    check_qubo_term_indices(terms, n_vars);
+    SpectrumScan scan;
+    scan.count = std::size_t{1} << n_vars;
+    const QuboEnergyChunks chunks(terms, scan.count);
+    // Energies are made a cache-sized chunk at a time and reduced at once.
+    double energies[max_chunk];
+    InterruptPoints points;
+    scan.keys.reset(new std::uint64_t[scan.count]);
+    for (std::uint64_t first = 0; first < scan.count; first += chunks.chunk()) {
+        const std::uint64_t size = std::min<std::uint64_t>(chunks.chunk(), scan.count - first);
+        chunks.evaluate(first, size, energies);
         for (std::uint64_t k = 0; k < size; ++k) {
-            if (best > energies[k]) {
-                best = energies[k];
-                best_counter = first + k;
+            if (scan.best > energies[k]) {
+                scan.best = energies[k];
+                scan.best_counter = first + k;
             }
             const std::int64_t key = spectrum_key(energies[k]);
-            min_key = std::min(min_key, key);
-            max_key = std::max(max_key, key);
-            keys[first + k] = static_cast<std::uint64_t>(key);
+            scan.min_key = std::min(scan.min_key, key);
+            scan.max_key = std::max(scan.max_key, key);
+            scan.keys[first + k] = static_cast<std::uint64_t>(key);
         }
         points.add(size * (terms.size() + 1));
     }
+    return scan;
+}
 
+}  // namespace
+
+QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) {
+    if (n_vars > qubo_spectrum_max_vars)
+        throw SizeViolation("SizeViolation: qubo_energy_spectrum requires n_vars <= 20");
+    if (n_vars == 0) return {{}, 0.0, {0.0}};
+    SpectrumScan scan = scan_spectrum(terms, n_vars);
     QuboSpectrum result;
     result.best_assignment.resize(n_vars);
-    for (std::uint64_t k = 0; k < n_vars; ++k) result.best_assignment[k] = (best_counter >> k) & 1u;
-    result.best_energy = best;
-    result.levels = sorted_levels(keys.get(), count, min_key, max_key);
+    for (std::uint64_t k = 0; k < n_vars; ++k) result.best_assignment[k] = (scan.best_counter >> k) & 1u;
+    result.best_energy = scan.best;
+    result.levels = sorted_levels(scan.keys.get(), scan.count, scan.min_key, scan.max_key);
     return result;
+}
+
+double qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<std::uint8_t> best_assignment,
+                            ResultStorage<double> levels) {
+    if (n_vars > qubo_spectrum_max_vars)
+        throw SizeViolation("SizeViolation: qubo_energy_spectrum requires n_vars <= 20");
+    if (n_vars == 0) {
+        best_assignment(0);
+        levels(1)[0] = 0.0;
+        return 0.0;
+    }
+    SpectrumScan scan = scan_spectrum(terms, n_vars);
+    std::uint8_t* bits = best_assignment(n_vars);
+    for (std::uint64_t k = 0; k < n_vars; ++k) bits[k] = (scan.best_counter >> k) & 1u;
+    sorted_levels(scan.keys.get(), scan.count, scan.min_key, scan.max_key, levels);
+    return scan.best;
+}
+
+void qubo_energies(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<double> storage) {
+    if (n_vars > qubo_spectrum_max_vars) throw SizeViolation("SizeViolation: qubo_energies requires n_vars <= 20");
+    if (n_vars == 0) {
+        storage(1)[0] = 0.0;  // the one (empty) assignment, whatever the terms, as in the spectrum
+        return;
+    }
+    check_qubo_term_indices(terms, n_vars);
+    const std::uint64_t count = std::uint64_t{1} << n_vars;
+    double* energies = storage(count);
+    const QuboEnergyChunks chunks(terms, count);
+    InterruptPoints points;
+    for (std::uint64_t first = 0; first < count; first += chunks.chunk()) {
+        const std::uint64_t size = std::min<std::uint64_t>(chunks.chunk(), count - first);
+        chunks.evaluate(first, size, energies + first);
+        points.add(size * (terms.size() + 1));
+    }
 }
 
 double exact_ising_norm(const std::vector<SiteValue>& dh, const QuboTerms& dj, std::uint64_t n_sites) {

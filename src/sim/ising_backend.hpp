@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../codesign/qubo.hpp"
+#include "../runtime/result_storage.hpp"
 #include "logical_graph.hpp"
 
 namespace vesko {
@@ -21,6 +22,17 @@ constexpr std::uint64_t qubo_spectrum_max_vars = 20;
 
 // Enumerates all 2^n_vars assignments; the first strict minimum wins.
 QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars);
+
+// The same spectrum with its arrays written into storage the caller provides:
+// `best_assignment` is asked for n_vars bytes, `levels` for the levels once
+// their number is known. Returns the best energy.
+double qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<std::uint8_t> best_assignment,
+                            ResultStorage<double> levels);
+
+// The energy of every assignment, in counter order (bit k of the counter is
+// variable k), summed exactly as the spectrum sums it: `energies` is asked for
+// 2^n_vars values, or one (0.0) when n_vars is 0. The spectrum's size limit.
+void qubo_energies(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<double> energies);
 
 constexpr std::uint64_t ising_norm_max_sites = 20;
 

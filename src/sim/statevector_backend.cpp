@@ -308,15 +308,41 @@ void apply_two(double* parts, std::size_t first, std::size_t end, const Compiled
     }
 }
 
-}  // namespace
-
-Statevector run_statevector(const std::vector<GateInstruction>& instructions, std::uint64_t n_qubits) {
+// The gate list checked in order, before any state exists.
+std::vector<CompiledGate> compile_all(const std::vector<GateInstruction>& instructions, std::uint64_t n_qubits) {
     if (n_qubits > statevector_max_qubits)
         throw SizeViolation("SizeViolation: run_statevector requires n_qubits <= 24");
     std::vector<CompiledGate> gates;
     gates.reserve(instructions.size());
     for (const GateInstruction& instruction : instructions) gates.push_back(compile(instruction, n_qubits));
+    return gates;
+}
 
+// A pass over the state goes a slice of amplitudes at a time, so that a pass over
+// a large state can stop between slices when the call is interrupted. An
+// amplitude update is a whole 32-byte memory round trip, so polls come four
+// times as often as the usual budget.
+constexpr std::size_t slice = std::size_t{1} << 16;
+constexpr std::uint64_t amplitudes_per_poll = interrupt::operations_per_poll / 4;
+
+void apply_gates(const std::vector<CompiledGate>& gates, double* parts, std::size_t size) {
+    InterruptPoints points(amplitudes_per_poll);
+    for (const CompiledGate& gate : gates) {
+        for (std::size_t first = 0; first < size; first += slice) {
+            const std::size_t end = std::min(size, first + slice);
+            if (gate.kind == GateKind::single)
+                apply_single(parts, first, end, gate.q0, gate.matrix);
+            else
+                apply_two(parts, first, end, gate);
+            points.add(end - first);
+        }
+    }
+}
+
+}  // namespace
+
+Statevector run_statevector(const std::vector<GateInstruction>& instructions, std::uint64_t n_qubits) {
+    const std::vector<CompiledGate> gates = compile_all(instructions, n_qubits);
     Statevector state;
     state.size = std::size_t{1} << n_qubits;
     // Each amplitude: 16 bytes here, then a list slot, a 2-tuple and two floats in
@@ -326,23 +352,25 @@ Statevector run_statevector(const std::vector<GateInstruction>& instructions, st
     state.parts.reset(static_cast<double*>(std::calloc(2 * state.size, sizeof(double))));
     if (!state.parts) throw std::bad_alloc();
     state.parts[0] = 1.0;
-    // A gate is applied a slice of amplitudes at a time, so that a pass over a
-    // large state can stop between slices when the call is interrupted.
-    // An amplitude update is a whole 32-byte memory round trip, so polls come
-    // four times as often as the usual budget.
-    constexpr std::size_t slice = std::size_t{1} << 16;
-    InterruptPoints points(interrupt::operations_per_poll / 4);
-    for (const CompiledGate& gate : gates) {
-        for (std::size_t first = 0; first < state.size; first += slice) {
-            const std::size_t end = std::min(state.size, first + slice);
-            if (gate.kind == GateKind::single)
-                apply_single(state.parts.get(), first, end, gate.q0, gate.matrix);
-            else
-                apply_two(state.parts.get(), first, end, gate);
-            points.add(end - first);
-        }
-    }
+    apply_gates(gates, state.parts.get(), state.size);
     return state;
+}
+
+void run_statevector(const std::vector<GateInstruction>& instructions, std::uint64_t n_qubits,
+                     ResultStorage<double> storage) {
+    const std::vector<CompiledGate> gates = compile_all(instructions, n_qubits);
+    const std::size_t size = std::size_t{1} << n_qubits;
+    double* parts = storage(2 * size);
+    // The storage comes uninitialised: zeroed a slice at a time, so that a call
+    // on a large state can stop here too.
+    InterruptPoints points(amplitudes_per_poll);
+    for (std::size_t first = 0; first < size; first += slice) {
+        const std::size_t count = std::min(size - first, slice);
+        std::memset(parts + 2 * first, 0, 2 * count * sizeof(double));
+        points.add(count);
+    }
+    parts[0] = 1.0;
+    apply_gates(gates, parts, size);
 }
 
 }  // namespace vesko

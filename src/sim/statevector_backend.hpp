@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../runtime/result_storage.hpp"
+
 namespace vesko {
 
 // One gate of a gate list, in execution order.
@@ -33,5 +35,11 @@ struct Statevector {
 // instruction is checked (in order) before the state is allocated, so a refused
 // gate list costs no simulation; qubit indices at or above n_qubits are refused.
 Statevector run_statevector(const std::vector<GateInstruction>& instructions, std::uint64_t n_qubits);
+
+// The same run in storage the caller provides: once every instruction has
+// passed its checks, `parts` is asked for 2 * 2^n_qubits doubles (the same
+// layout), and the initial state and every gate are written there.
+void run_statevector(const std::vector<GateInstruction>& instructions, std::uint64_t n_qubits,
+                     ResultStorage<double> parts);
 
 }  // namespace vesko

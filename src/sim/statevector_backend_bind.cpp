@@ -1,21 +1,7 @@
 // Python registration of the statevector simulator.
 #include "../binding/registry.hpp"
+#include "gate_instruction_bind.hpp"
 #include "statevector_backend.hpp"
-
-namespace vesko::py {
-
-// A gate (gate_name, qubit_indices, params): a 3-tuple of text, a sequence of
-// unsigned integers and a sequence of floats.
-template <>
-struct Converter<GateInstruction> {
-    static GateInstruction from_py(PyObject* object) {
-        auto [name, qubits, params] =
-            Converter<std::tuple<std::string, std::vector<std::uint64_t>, std::vector<double>>>::from_py(object);
-        return GateInstruction{std::move(name), std::move(qubits), std::move(params)};
-    }
-};
-
-}  // namespace vesko::py
 
 namespace vesko {
 namespace {

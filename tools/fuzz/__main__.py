@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Structured fuzzer for vesko_core: hostile argument trees for every function,
-constructor, method and writable attribute, each case run in a child process.
+"""Structured fuzzer for vesko_core and its companion vesko_core_arrays: hostile
+argument trees for every function, constructor, method and writable attribute,
+each case run in a child process.
 
 Each case is one call built from its own seed: the argument tree follows the
 entry's parameter kinds, with nodes replaced by hostile values (wrong types,
@@ -19,6 +20,12 @@ The oracle:
     internal-error exception for the known faults (an index past the end, an
     unordered comparison, a dict changed while read), or the exception a
     hostile object raised itself; a failing __len__ never ends the call;
+  - a call of vesko_core_arrays agrees with the same call of its vesko_core
+    counterpart (the same arguments, callbacks and all, made again from the
+    case's seed): its result equals numpy.array of the counterpart's bit for
+    bit (qubo_energies: the energies the spectrum enumerates), or it fails with
+    the same class and message (a message naming the counterpart names the
+    array function instead); interrupted calls are not compared;
   - the process never dies or hangs (a crash is recorded with its seed);
   - afterwards every instance reads back, unchanged unless one of its setters
     succeeded, and a write of each writable attribute succeeds (nothing is left
@@ -29,11 +36,12 @@ The oracle:
     python3 tools/fuzz --replay 123456            # one case, in this process
 
 The package: kinds.py (the kind of every parameter, written by hand, and its
-check against the module), tables.py (what to call, read from the module),
+check against the modules), tables.py (what to call, read from the modules),
 hostile.py (hostile values), generator.py (instances and argument trees),
-oracle.py (allowed exceptions, checks after a case), runner.py (cases, child
-processes, the campaign). tests/helpers.py is shared with the tests and the
-other tools; its sample instances join each case's pool of instances.
+oracle.py (allowed exceptions, the array module against vesko_core, checks
+after a case), runner.py (cases, child processes, the campaign).
+tests/helpers.py is shared with the tests and the other tools; its sample
+instances join each case's pool of instances.
 """
 
 import argparse
@@ -47,7 +55,8 @@ TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path[:1] = [TOOLS, os.path.join(os.path.dirname(TOOLS), "tests")]
 
 from fuzz.runner import Campaign, child_main, run_case  # noqa: E402
-from fuzz.tables import vesko_core  # noqa: E402  (importing the tables checks them against the module)
+from fuzz.tables import vesko_core  # noqa: E402  (importing the tables checks them against the modules)
+from helpers import vesko_core_arrays  # noqa: E402
 
 
 def main():
@@ -69,7 +78,8 @@ def main():
     if options.seconds is None and options.cases is None:
         options.seconds = 60.0
     seed = options.seed if options.seed is not None else random.SystemRandom().randrange(2**40)
-    print(f"fuzzing vesko_core from {vesko_core.__file__}; campaign seed {seed}", flush=True)
+    print(f"fuzzing vesko_core from {vesko_core.__file__} and vesko_core_arrays from "
+          f"{vesko_core_arrays.__file__}; campaign seed {seed}", flush=True)
     return Campaign(seed, options.cases, options.seconds, options.jobs).run()
 
 

@@ -2,6 +2,7 @@
 from the parameter kinds with hostile values and callbacks mixed in, and the
 one call of a case."""
 
+import collections
 import copy
 import gc
 import math
@@ -14,7 +15,7 @@ from .hostile import (HUGE, MID, SPECIAL_FLOATS, SURROGATES, TEXTS, DictSub, Flo
                      ListSub, SignalError, StrSub, TupleSub, UserSeq, hash_str)
 from .oracle import violation_of
 from .tables import (ATTRIBUTES, CLASSES, CONSTRUCTORS, F64, FUNCTIONS, LABEL, METHODS, SETTERS,
-                     STATES, SUPPORT, TEXT, resolve, vesko_core)
+                     STATES, SUPPORT, TEXT, counterpart, resolve, vesko_core)
 
 
 class World:
@@ -385,8 +386,16 @@ def build_arguments(world, params, hostility, required=None):
     return args, kwargs
 
 
-def make_case(seed):
-    """The call of case `seed`: (description, world, thunk, setter target or None)."""
+class Case(collections.namedtuple("Case", "description world thunk setter_target array_function")):
+    """One call: `thunk` runs it in `world`; `setter_target` is the instance an
+    attribute write goes to, and `array_function` the name of the array module's
+    function called (else None)."""
+
+
+def make_case(seed, as_counterpart=False):
+    """The call of case `seed`. With `as_counterpart`, a call of the array module
+    becomes the same call (the same arguments, callbacks and all, in a world of its
+    own) of the vesko_core function whose result it must equal."""
     rng = random.Random(seed)
     world = World(rng)
     # A third of the cases are well formed throughout (callbacks included), to reach the kernels.
@@ -400,8 +409,13 @@ def make_case(seed):
     if pick < len(FUNCTIONS):
         path, params, required = FUNCTIONS[pick]
         fn = resolve(path)
+        array_function = None
+        if counterpart(path):
+            array_function = path.rpartition(".")[2]
+            if as_counterpart:
+                path, fn = counterpart(path)
         args, kwargs = build_arguments(world, params, hostility, required)
-        return f"{path}(*{args!r}, **{kwargs!r})", world, lambda: fn(*args, **kwargs), None
+        return Case(f"{path}(*{args!r}, **{kwargs!r})", world, lambda: fn(*args, **kwargs), None, array_function)
     pick -= len(FUNCTIONS)
     if pick < len(CONSTRUCTORS):
         name = list(CONSTRUCTORS)[pick]
@@ -410,7 +424,7 @@ def make_case(seed):
             params = [("x", F64)] * rng.randint(0, 2)
         cls = CLASSES[name]
         args, kwargs = build_arguments(world, params, hostility)
-        return f"{name}(*{args!r}, **{kwargs!r})", world, lambda: world.add(cls(*args, **kwargs)), None
+        return Case(f"{name}(*{args!r}, **{kwargs!r})", world, lambda: world.add(cls(*args, **kwargs)), None, None)
     pick -= len(CONSTRUCTORS)
     if pick < len(METHODS):
         cls_name, method, params = METHODS[pick]
@@ -418,13 +432,14 @@ def make_case(seed):
         world.used.append(obj)
         args, kwargs = build_arguments(world, params, hostility)
         bound = getattr(obj, method)
-        return f"{cls_name}.{method}(*{args!r}, **{kwargs!r})", world, lambda: bound(*args, **kwargs), None
+        return Case(f"{cls_name}.{method}(*{args!r}, **{kwargs!r})", world, lambda: bound(*args, **kwargs), None,
+                    None)
     pick -= len(METHODS)
     cls_name, attr, kind = SETTERS[pick]
     obj = rng.choice(world.pool[cls_name])
     world.used.append(obj)
     value = world.value(kind, hostility)
-    return f"{cls_name}.{attr} = {value!r}", world, lambda: setattr(obj, attr, value), obj
+    return Case(f"{cls_name}.{attr} = {value!r}", world, lambda: setattr(obj, attr, value), obj, None)
 
 
 def pickling_case(world, support, which, hostility):
@@ -436,8 +451,8 @@ def pickling_case(world, support, which, hostility):
         state = world.value(kind, hostility)
         if rng.random() < 0.05:
             name = world.value(TEXT, 0.5)
-        return (f"_vesko_core._restore({name!r}, {state!r})", world,
-                lambda: world.add(support._restore(name, state)), None)
+        return Case(f"_vesko_core._restore({name!r}, {state!r})", world,
+                    lambda: world.add(support._restore(name, state)), None, None)
     obj = rng.choice(world.instances())
     copier = rng.choice((lambda o: pickle.loads(pickle.dumps(o)), copy.copy, copy.deepcopy))
 
@@ -453,4 +468,4 @@ def pickling_case(world, support, which, hostility):
             world.violations.append(f"a copy of {type(obj).__name__} differs: {snapshot(twin)!r}")
         return world.add(twin)
 
-    return f"copy of {type(obj).__name__}", world, round_trip, None
+    return Case(f"copy of {type(obj).__name__}", world, round_trip, None, None)

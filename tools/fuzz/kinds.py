@@ -50,8 +50,9 @@ STABILIZERS = seq(seq(u64(13, mid_ok=True, role="index")))
 GRAPH = inst("LogicalGraph")
 COORDS = seq(inst("SpatialCoordinates"))
 
-# The kind of each parameter of each function ("ecc.select_patches"), constructor
-# ("LogicalGraph") and method ("StackelbergSolver.solve").
+# The kind of each parameter of each function ("ecc.select_patches",
+# "vesko_core_arrays.qubo_energies"), constructor ("LogicalGraph") and method
+# ("StackelbergSolver.solve").
 PARAMETER_KINDS = {
     "apply_detuning_correction": {"detunings": seq(F64), "offsets": seq(tup(INDEX, F64))},
     "apply_coupling_correction": {"couplings": QUBO, "errors": QUBO},
@@ -101,6 +102,16 @@ PARAMETER_KINDS = {
     "NeutralAtomCompiler.generate_rydberg_controls": {"graph": GRAPH, "coords": COORDS},
     "PhotonicCompiler.build_arrazola_bromley_encoding": {"graph": GRAPH},
 }
+# The array module takes what its vesko_core counterparts take; qubo_energies
+# takes the spectrum's arguments.
+PARAMETER_KINDS.update({
+    "vesko_core_arrays.qubo_energy_spectrum": PARAMETER_KINDS["qubo_energy_spectrum"],
+    "vesko_core_arrays.qubo_energies": PARAMETER_KINDS["qubo_energy_spectrum"],
+    "vesko_core_arrays.run_statevector": PARAMETER_KINDS["run_statevector"],
+    "vesko_core_arrays.simulate_qubo_runs": PARAMETER_KINDS["simulate_qubo_runs"],
+    "vesko_core_arrays.vrp_qubo_terms": PARAMETER_KINDS["vrp_qubo_terms"],
+    "vesko_core_arrays.build_ecc_lookup_table": PARAMETER_KINDS["build_ecc_lookup_table"],
+})
 
 # The kind of each writable attribute.
 ATTRIBUTE_KINDS = {

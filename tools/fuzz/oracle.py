@@ -1,9 +1,10 @@
-"""The oracle: which exceptions the contract allows a call to raise, and the
-checks every instance must pass after a case."""
+"""The oracle: which exceptions the contract allows a call to raise, how a call
+of the array module must agree with the same call of vesko_core, and the checks
+every instance must pass after a case."""
 
 import re
 
-from helpers import snapshot
+from helpers import array_result_differences, counterpart_message, snapshot
 
 from .hostile import HostileError, LenError, SignalError
 from .tables import ATTRIBUTES, InternalError, SizeViolation
@@ -37,6 +38,31 @@ def violation_of(error):
         return f"unexpected internal fault {error.args!r}"
     return f"{kind.__qualname__}: {error}"
 
+
+def describe(ok, value):
+    return "returned" if ok else f"raised {type(value).__qualname__}: {value}"
+
+
+def array_violations(name, outcome, counterpart_outcome):
+    """How a call of the array module's function `name` broke its contract with
+    the same call of its vesko_core counterpart, each outcome (ok, result or
+    error): a result must equal numpy.array of the counterpart's bit for bit, and
+    a failure must be the counterpart's (the same class, and the same message
+    once a message naming the counterpart names `name`)."""
+    (ok, value), (core_ok, core_value) = outcome, counterpart_outcome
+    if ok and core_ok:
+        return [f"the result differs from numpy.array of vesko_core's: {difference}"
+                for difference in array_result_differences(name, value, core_value)]
+    if ok != core_ok:
+        return [f"the call {describe(ok, value)}, the vesko_core counterpart {describe(core_ok, core_value)}"]
+    expected = counterpart_message(name, str(core_value))
+    if (type(value), str(value)) != (type(core_value), expected):
+        return [f"the call {describe(ok, value)}, the vesko_core counterpart "
+                f"{describe(core_ok, core_value)} (as this function words it: {expected})"]
+    if type(value.__cause__) is not type(core_value.__cause__):
+        return [f"the failure's cause is {type(value.__cause__).__qualname__}, the vesko_core counterpart's "
+                f"{type(core_value.__cause__).__qualname__}"]
+    return []
 
 
 def check_instances(world, before):

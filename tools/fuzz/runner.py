@@ -16,7 +16,7 @@ from helpers import snapshot
 
 from .generator import make_case
 from .hostile import HostileError, SignalError
-from .oracle import check_instances, violation_of
+from .oracle import array_violations, check_instances, describe, violation_of
 
 PACKAGE = os.path.dirname(os.path.abspath(__file__))
 BATCH = 200  # cases per child process
@@ -51,8 +51,10 @@ def interrupted(thunk, delay):
 
 def run_case(seed, verbose=False):
     """Runs case `seed`; returns (outcome, violations)."""
-    description, world, thunk, setter_target = make_case(seed)
-    if world.rng.random() < 0.05:
+    case = make_case(seed)
+    description, world, thunk, setter_target = case.description, case.world, case.thunk, case.setter_target
+    interrupt = world.rng.random() < 0.05
+    if interrupt:
         delay = world.rng.choice((1e-4, 1e-3, 5e-3, 2e-2))
         thunk = interrupted(thunk, delay)
         description += f" interrupted after {delay} s"
@@ -60,6 +62,16 @@ def run_case(seed, verbose=False):
         print(f"case {seed}: {description}", flush=True)
     before = world.snapshots()
     ok, result = world.checked("the call", thunk)
+    if case.array_function and not interrupt:
+        # The same call of vesko_core, in a world of its own built from the same
+        # seed (where an interrupt lands depends on timing: those cases are not compared).
+        twin = make_case(seed, as_counterpart=True)
+        twin.world.rng.random()  # the draw that decided on the interrupt above
+        core = twin.world.checked("the vesko_core counterpart", twin.thunk)
+        world.violations += array_violations(case.array_function, (ok, result), core)
+        world.violations += [f"vesko_core counterpart: {violation}" for violation in twin.world.violations]
+        if verbose:
+            print(f"  counterpart: {twin.description}\n  its outcome: {describe(*core)}", flush=True)
     if setter_target is not None and (ok or isinstance(result, SignalError)):
         world.dirty.add(id(setter_target))
     if ok:

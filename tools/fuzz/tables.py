@@ -1,8 +1,9 @@
-"""What the fuzzer calls, read from the built module: every function, constructor,
+"""What the fuzzer calls, read from the built modules: every function, constructor,
 method and writable attribute with its parameters in text-signature order, and the
 state tuple each class pickles to, each with its kind from kinds.py (the only part
-written by hand). An entry of the module without a kind, or a kind for something
-the module does not have, stops the fuzzer when this module is imported."""
+written by hand); and for each function of the array module, the vesko_core
+function whose result it must equal. An entry of the modules without a kind, or a
+kind for something they do not have, stops the fuzzer when this module is imported."""
 
 import helpers
 from helpers import InternalError, support_module, use_host_standin
@@ -21,11 +22,22 @@ if _gaps:
 # Derived from the module
 
 
+FUNCTION_OBJECTS = helpers.functions()
+ARRAY_PREFIX = "vesko_core_arrays."
+
+
 def resolve(path):
-    obj = vesko_core
-    for part in path.split("."):
-        obj = getattr(obj, part)
-    return obj
+    """The function of a qualified name ("ecc.select_patches", "vesko_core_arrays.qubo_energies")."""
+    return FUNCTION_OBJECTS[path]
+
+
+def counterpart(path):
+    """(name, function) of vesko_core whose result the array module's function
+    `path` gives as numpy arrays, or None for a function of vesko_core."""
+    if not path.startswith(ARRAY_PREFIX):
+        return None
+    name = helpers.ARRAY_COUNTERPARTS[path[len(ARRAY_PREFIX):]]
+    return name, resolve(name)
 
 
 def params_of(key, callable_):
@@ -39,7 +51,7 @@ CLASSES = helpers.classes()
 SAMPLES = helpers.sample_instances()
 
 # (qualified name, [(parameter, kind)], required count)
-FUNCTIONS = [(path, *params_of(path, fn)) for path, fn in helpers.functions().items()]
+FUNCTIONS = [(path, *params_of(path, fn)) for path, fn in FUNCTION_OBJECTS.items()]
 # Constructor parameters; None marks a class without constructor (called with random arguments).
 CONSTRUCTORS = {name: params_of(name, cls)[0] if helpers.has_constructor(cls) else None
                 for name, cls in CLASSES.items()}

@@ -1,11 +1,13 @@
-// Linked only into the test build made with VESKO_ALLOC_FAILURE_INJECTION (the
-// allocation-failure sweep of tools/alloc_failures.py); never into a wheel.
-// Replaces the global operator new and delete, every form, with a counting
-// allocator that, once armed, fails the N-th allocation (or every one from the
-// N-th on), and makes the module's own malloc, calloc and realloc calls (linked
-// with --wrap) fail the same way. The sweep arms it through the C functions at
-// the end of this file, called with ctypes, so the module's Python surface is
-// the same as in every other build.
+// The shared library that both modules of the test build made with
+// VESKO_ALLOC_FAILURE_INJECTION need (the allocation-failure sweep of
+// tools/alloc_failures.py); never part of a wheel. Replaces the global operator
+// new and delete, every form, with a counting allocator that, once armed, fails
+// the N-th allocation (or every one from the N-th on), and makes the modules'
+// own malloc, calloc and realloc calls (linked with --wrap) fail the same way.
+// One library for both modules: the process has one count, whichever module
+// allocates. The sweep arms it through the C functions at the end of this file,
+// called with ctypes, so the modules' Python surfaces are the same as in every
+// other build.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,50 @@
+// The array module's entry point: connects numpy, then builds vesko_core_arrays
+// once per process and registers its functions in the order of its registry.
+#include "../binding/guard.hpp"
+#include "../binding/registration.hpp"
+#include "registry.hpp"
+
+namespace vesko::py {
+namespace {
+
+PyModuleDef module_definition = {
+    PyModuleDef_HEAD_INIT,
+    "vesko_core_arrays",
+    "vesko_core's large results as numpy arrays.\n\n"
+    "The same kernels as vesko_core, taking the same arguments with the same checks and\n"
+    "errors, returning numpy arrays whose values equal numpy.array(vesko_core.<same>(...))\n"
+    "bit for bit, plus qubo_energies, the energy of every basis state of a QUBO. Each\n"
+    "result is written by the kernel straight into the array's storage. Needs numpy.",
+    0,  // no per-module state; a size of 0 makes re-imports call the entry again
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+Ref build_module() {
+    Ref module = Ref::steal(PyModule_Create(&module_definition));
+#define VESKO_ADD_ARRAY_FUNCTION(name) add_function(module.get(), array_functions::name());
+    VESKO_ARRAYS_REGISTRY(VESKO_ADD_ARRAY_FUNCTION)
+#undef VESKO_ADD_ARRAY_FUNCTION
+    return module;
+}
+
+PyObject* the_module = nullptr;
+
+}  // namespace
+}  // namespace vesko::py
+
+PyMODINIT_FUNC PyInit_vesko_core_arrays() {
+    using namespace vesko::py;
+    // Like vesko_core, the module belongs to the main interpreter alone.
+    if (!in_main_interpreter("vesko_core_arrays")) return nullptr;
+    if (the_module) {
+        Py_INCREF(the_module);
+        return the_module;
+    }
+    return guarded([]() -> PyObject* {
+        numpy::connect();
+        Ref module = build_module();
+        the_module = module.get();
+        Py_INCREF(the_module);  // kept for the life of the process
+        return module.release();
+    });
+}

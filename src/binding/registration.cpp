@@ -1,0 +1,44 @@
+// Building a module at import: registration of objects and functions.
+#include "registration.hpp"
+
+#include <cstdint>
+
+#include "guard.hpp"
+#include "messages.hpp"
+#include "ref.hpp"
+
+namespace vesko::py {
+
+void register_object(PyObject* module, const char* name, PyObject* object) {
+    Ref owned = Ref::steal(object);
+    PyObject* all = PyObject_GetAttrString(module, "__all__");
+    if (!all) {
+        PyErr_Clear();
+        all = PyList_New(0);
+        if (!all || PyObject_SetAttrString(module, "__all__", all) < 0) {
+            Py_XDECREF(all);
+            throw ErrorAlreadySet{};
+        }
+    }
+    Ref owned_all = Ref::steal(all);
+    Ref text = Ref::steal(PyUnicode_FromString(name));
+    if (PyList_Append(all, text.get()) < 0) throw ErrorAlreadySet{};
+    if (PyObject_SetAttrString(module, name, owned.get()) < 0) throw ErrorAlreadySet{};
+}
+
+void add_function(PyObject* module, PyMethodDef* method) {
+    Ref module_name = Ref::steal(PyObject_GetAttrString(module, "__name__"));
+    register_object(module, method->ml_name, PyCFunction_NewEx(method, module, module_name.get()));
+}
+
+bool in_main_interpreter(const char* module_name) {
+    std::int64_t interpreter = PyInterpreterState_GetID(PyInterpreterState_Get());
+    if (interpreter < 0) return false;
+    if (interpreter != 0) {
+        raise_formatted(PyExc_ImportError, "%s does not support sub-interpreters", module_name);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vesko::py
