@@ -22,7 +22,7 @@ import pytest
 
 import vesko_core
 import vesko_core_arrays as arrays
-from reference_qubo import qubo_energies_vectorised, spectrum_key
+from reference_qubo import qubo_energies_vectorised, qubo_energy, spectrum_key
 
 ROOT = Path(__file__).resolve().parent.parent
 CHILD_PATH = os.pathsep.join([str(ROOT / "build"), str(ROOT / "python")] + sys.path)
@@ -31,11 +31,22 @@ SHARED = ["qubo_energy_spectrum", "run_statevector", "simulate_qubo_runs", "vrp_
 
 
 def assert_same_bits(actual, expected, dtype):
-    """`actual` is an array of `dtype` holding exactly the bytes of `expected` in that dtype."""
+    """`actual` is an array of `dtype` holding exactly the bytes of `expected` in
+    that dtype, signed zeros included; a NaN equals any NaN (which NaN an operation
+    on NaNs gives depends on the compiler's operand order and the processor)."""
     expected = np.asarray(expected, dtype=dtype)
     assert isinstance(actual, np.ndarray)
     assert (actual.dtype, actual.shape) == (np.dtype(dtype), expected.shape)
-    assert actual.tobytes() == expected.tobytes()
+    actual, expected = actual.reshape(-1), expected.reshape(-1)
+    as_integers = {1: np.uint8, 8: np.uint64}[expected.dtype.itemsize]
+    differ = actual.view(as_integers) != expected.view(as_integers)
+    if expected.dtype.kind == "f":
+        differ &= ~(np.isnan(actual) & np.isnan(expected))
+    # The first difference, reported as such (pytest's diff of two long byte
+    # strings takes minutes).
+    where = np.flatnonzero(differ)
+    assert not where.size, (f"{where.size} items differ, the first at flat index {where[0]}: "
+                            f"{actual[where[0]]!r} against {expected[where[0]]!r}")
 
 
 # ---------------------------------------------------------------------------
@@ -132,8 +143,8 @@ def check_energies(terms, n_vars):
     energies = arrays.qubo_energies(terms, n_vars)
     assert energies.dtype == np.float64 and energies.shape == (2**n_vars,)
     if n_vars:
-        with np.errstate(invalid="ignore"):  # 0 * inf
-            assert_same_bits(energies, qubo_energies_vectorised(terms, n_vars), np.float64)
+        assert_same_bits(energies, [qubo_energy(terms, n_vars, counter) for counter in range(2**n_vars)],
+                         np.float64)
     # They are the energies the spectrum enumerates: its levels are their distinct
     # keys, its best the first strict minimum.
     bits, best, levels = vesko_core.qubo_energy_spectrum(terms, n_vars)

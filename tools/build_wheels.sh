@@ -124,6 +124,14 @@ set(VESKO_EXPORT_LIST OFF CACHE BOOL "")
 EOF
   if [ "$system" = Darwin ]; then
     echo 'set(CMAKE_SHARED_MODULE_CREATE_CXX_FLAGS "-shared")' > "$work/rules-$platform.cmake"
+    # CMake asks for install_name_tool once the platform is known to be Darwin; a
+    # module has no install name and no rpath to change, so it is never run, and
+    # the stand-in fails loudly if it ever is.
+    printf '#!/bin/sh\necho "install_name_tool $*: not available in a cross build" >&2\nexit 1\n' \
+      > "$work/no-install-name-tool"
+    chmod +x "$work/no-install-name-tool"
+    echo "set(CMAKE_INSTALL_NAME_TOOL \"$work/no-install-name-tool\" CACHE FILEPATH \"\")" \
+      >> "$work/toolchain-$platform.cmake"
   else
     : > "$work/rules-$platform.cmake"
   fi
