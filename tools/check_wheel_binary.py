@@ -262,12 +262,18 @@ def check_macho(name, module, binary, build_dir, tag, libm):
     math = (called & (libm | FUSED_SINCOS)) - defined
     if math & FUSED_SINCOS:
         fail(f"{name} calls {sorted(math & FUSED_SINCOS)}: a fused sine and cosine the interpreter never uses")
-    missing = sorted(f for f in math if "_" + f not in from_system)
+    # A function whose every caller the linker stripped keeps its undefined
+    # symbol, with the library it would come from, but no binding.
+    stripped = {s.name for s in macho.symbols
+                if s.raw_type & 0x0E == 0 and s.raw_type & 0x01 and 1 <= s.library_ordinal <= len(loaded)}
+    missing = sorted(f for f in math if "_" + f not in from_system | stripped)
     if missing:
         fail(f"{name} does not take {missing} from libSystem")
+    unused = sorted(f for f in math if "_" + f not in from_system)
     print(f"{name}: {arch}, macOS {minimum[0]}.{minimum[1]} and later; exports only _PyInit_{module}; links "
           f"{', '.join(loaded)} ({len(from_system)} symbols) and looks up {len(looked_up)} interpreter symbols at "
-          f"load time; takes {', '.join(sorted(math))} from libSystem")
+          f"load time; takes {', '.join(sorted(math))} from libSystem"
+          + (f" ({', '.join(unused)} unused: every caller stripped)" if unused else ""))
 
 
 # ---------------------------------------------------------------- Windows (PE)
