@@ -90,7 +90,9 @@ def object_references(build_dir, suffix, undefined_names, module):
     def objects_of(target):
         return sorted(p for p in pathlib.Path(build_dir).rglob(f"CMakeFiles/{target}.dir/**/*{suffix}"))
 
-    own = objects_of(module)
+    # The Windows builds' list of the UCRT's math functions names them all and
+    # calls none (CMakeLists.txt): not a caller.
+    own = [path for path in objects_of(module) if not path.name.startswith("ucrt_math_references.")]
     if not own:
         fail(f"no object files of {module} under {build_dir}")
     members = {path: undefined_names(path) for target in LIBRARIES for path in objects_of(target)}
