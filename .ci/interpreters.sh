@@ -23,7 +23,9 @@ for minor in "${minors[@]}"; do
   "$python/bin/python" -m venv --clear "$venv"
   "$venv/bin/pip" install -q "$wheel[test]"
   # From the repository root, so the tests import the installed wheel, not a build tree.
-  if ! "$venv/bin/python" -m pytest -q -p no:cacheprovider; then
+  # The sources' compile checks (test_build_checks.py) run with the source builds'
+  # gates (readme, gcc-newest): a wheel adds nothing to them.
+  if ! "$venv/bin/python" -m pytest -q -p no:cacheprovider --ignore=tests/test_build_checks.py; then
     failed+=("$minor")
   fi
 done

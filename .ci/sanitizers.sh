@@ -26,7 +26,7 @@ libstdcxx=$(runtime_library libstdc++.so)
 site=build-sanitizers/site
 rm -rf "$site"
 "$python" -m pip install -q --no-deps --target "$site" \
-  -C "cmake.define.CMAKE_CXX_FLAGS=$sanitize" -C build-dir=build-sanitizers/cmake .
+  -C "cmake.define.CMAKE_CXX_FLAGS=$sanitize" -C cmake.define.CMAKE_UNITY_BUILD=ON -C build-dir=build-sanitizers/cmake .
 for so in "$site"/vesko_core.*.so "$site"/vesko_core_arrays.*.so; do
   # grep reads all of nm's output: with -q it could stop early and fail the pipe.
   if ! nm -D "$so" | grep __asan_init >/dev/null; then

@@ -23,14 +23,15 @@ work=build/wine
 mkdir -p "$work"
 
 # Built as the wheels' kernels are: the same flags for the driver's own code,
-# and on Windows the UCRT's math functions ahead of Zig's runtime.
+# and on Windows the UCRT's math functions ahead of Zig's runtime, each named by
+# an object of the program's own (the file the wheel's build made for its modules).
 flags=(-std=c++20 -O2 -ffp-contract=off -fno-math-errno -Wall -Wextra -Werror -Isrc)
 zig() { "$venv/python" -m ziglang "$@"; }
 # As tools/build_wheels.sh compiles for each target, so Zig reuses the C++
 # runtime it built for the wheels.
 windows=(-target x86_64-windows-gnu -mcpu=baseline -g0)
-zig c++ "${windows[@]}" "${flags[@]}" tests/native/kernels_driver.cpp "$windows_build/libvesko_kernels.a" \
-  build/wheels/ucrt-math-windows-amd64.lib -o "$work/kernels_driver.exe"
+zig c++ "${windows[@]}" "${flags[@]}" tests/native/kernels_driver.cpp "$windows_build/ucrt_math_references.cpp" \
+  "$windows_build/libvesko_kernels.a" build/wheels/ucrt-math-windows-amd64.lib -o "$work/kernels_driver.exe"
 zig c++ "${windows[@]}" "${flags[@]}" tests/native/thread_pool_check.cpp "$windows_build/libvesko_kernels.a" \
   -o "$work/thread_pool_check.exe"
 zig c++ -target x86_64-linux-gnu.2.28 "${flags[@]}" tests/native/kernels_driver.cpp tools/release/forward_libm.cpp \
