@@ -41,7 +41,7 @@ EOF
   PYTHONWARNINGS=ignore "$venv/bin/pip" install -q --no-compile --only-binary=:all: "/repo/$wheel" "${requirements[@]}"
   cd /repo
   # From the repository root, so the tests import the installed wheel, not a build tree.
-  # The sources' compile checks (test_build_checks.py) run with the source builds.
+  # The compile checks of the sources (test_build_checks.py) run with the source builds.
   if [ -n "$dev_mode" ]; then export PYTHONDEVMODE=1; fi
   "$venv/bin/python" "$@" -m pytest -q -rs -p no:cacheprovider --ignore=tests/test_build_checks.py
 ' suite "$wheel" "$python" "$dev_mode" "${without[*]}" "$@"
