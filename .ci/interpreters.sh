@@ -21,7 +21,8 @@ for minor in "${minors[@]}"; do
   echo "== the test suite on CPython $(basename "$python") with $(basename "$wheel")"
   venv=".venvs/$minor"
   "$python/bin/python" -m venv --clear "$venv"
-  "$venv/bin/pip" install -q "$wheel[test]"
+  # No bytecode up front: the suite compiles what it imports (a third of the install's time).
+  "$venv/bin/pip" install -q --no-compile "$wheel[test]"
   # From the repository root, so the tests import the installed wheel, not a build tree.
   # The sources' compile checks (test_build_checks.py) run with the source builds'
   # gates (readme, gcc-newest): a wheel adds nothing to them.
