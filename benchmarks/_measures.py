@@ -29,9 +29,9 @@ class Settings:
         self.rounds, self.min_rounds, self.budget, self.sample_seconds = rounds, min_rounds, budget, sample_seconds
         self.clock = clock
 
-    def timed(self, calls, log=None):
+    def timed(self, calls, log=None, fair_first=True):
         return side_by_side(calls, self.rounds, self.min_rounds, self.budget, self.sample_seconds, log,
-                            CLOCKS[self.clock])
+                            CLOCKS[self.clock], fair_first)
 
 
 def ratio(peer, ours):
@@ -88,7 +88,11 @@ class Slope:
             calls["unit floor"] = self.unit_floor
         if self.fixed_floor is not None:
             calls["fixed floor"] = self.fixed_floor
-        samples = settings.timed(calls, log)
+        # A slope's points come from one round each. The first run of the largest
+        # states costs more than later ones (the process's memory grows to them), and
+        # counted as round one it would tilt that round's line, below zero at 24
+        # qubits: warm-up runs are left out here.
+        samples = settings.timed(calls, log, fair_first=False)
         rounds = len(samples[(names[0], self.lengths[0])])
         fits = {name: [fit_line(self.lengths, [samples[(name, length)][r] for length in self.lengths])
                        for r in range(rounds)] for name in names}

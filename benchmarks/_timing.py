@@ -75,18 +75,20 @@ def calls_per_sample(call, sample_seconds, clock=time.perf_counter):
 FAIR_FIRST_SECONDS = 0.5
 
 
-def side_by_side(calls, rounds, min_rounds, budget, sample_seconds=0.02, log=None, clock=time.perf_counter):
+def side_by_side(calls, rounds, min_rounds, budget, sample_seconds=0.02, log=None, clock=time.perf_counter,
+                 fair_first=True):
     """Seconds per call of every callable in `calls` (name -> callable), one list each,
     measured in rounds on `clock`: each round times one sample of every call, the
     order rotated from round to round. Stops after `rounds` rounds, or after
     `min_rounds` once `budget` seconds (wall time) are spent. A sample of a fast call
-    is several calls in a row, together at least `sample_seconds`."""
+    is several calls in a row, together at least `sample_seconds`. With `fair_first`
+    off, warm-up runs never count as a round."""
     names = list(calls)
     warm_up = {name: calls_per_sample(calls[name], sample_seconds, clock) for name in names}
     numbers = {name: number for name, (number, _) in warm_up.items()}
     samples = {name: [] for name in names}
     start = time.perf_counter()
-    if any(first >= FAIR_FIRST_SECONDS for _, first in warm_up.values()):
+    if fair_first and any(first >= FAIR_FIRST_SECONDS for _, first in warm_up.values()):
         for name in names:
             first = warm_up[name][1]
             fair = first >= FAIR_FIRST_SECONDS

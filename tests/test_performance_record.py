@@ -150,17 +150,34 @@ def test_sessions_join_their_rounds_and_what_each_left_out():
     assert (entry["skipped"], entry["sessions"]) == ({"a": "slow", "q": "slow"}, 2)
 
 
-def test_a_long_calls_warm_up_run_is_its_first_round():
+@pytest.mark.parametrize("fair_first, first_round, long_runs", [(True, 3.0, 2), (False, 1.0, 3)])
+def test_a_long_calls_warm_up_run_is_its_first_round_unless_left_out(fair_first, first_round, long_runs):
     now, runs = [0.0], {"long": 0, "short": 0}
 
-    def taking(name, seconds):
+    def taking(name, seconds, first=None):
         def call():
             runs[name] += 1
-            now[0] += seconds
+            now[0] += first if first is not None and runs[name] == 1 else seconds
         return call
 
-    calls = {"long": taking("long", 1.0), "short": taking("short", 0.125)}
+    # The long call's first run costs three times a later one's.
+    calls = {"long": taking("long", 1.0, first=3.0), "short": taking("short", 0.125)}
     samples = _timing.side_by_side(calls, rounds=2, min_rounds=2, budget=0.0, sample_seconds=0.0,
-                                   clock=lambda: now[0])
-    assert samples == {"long": [1.0, 1.0], "short": [0.125, 0.125]}
-    assert runs == {"long": 2, "short": 3}
+                                   clock=lambda: now[0], fair_first=fair_first)
+    assert samples == {"long": [first_round, 1.0], "short": [0.125, 0.125]}
+    assert runs == {"long": long_runs, "short": 3}
+
+
+def test_a_slope_leaves_warm_up_runs_out(monkeypatch):
+    # A first run that costs more, counted, would tilt its round's line (below zero
+    # at 24 qubits, where the first run of the shortest circuit paid for new memory).
+    asked = []
+
+    def samples(calls, *args, **kwargs):
+        asked.append(args[-1] if len(args) >= 7 else kwargs.get("fair_first", True))
+        return {key: [1.0 + 1e-3 * (key[1] if isinstance(key, tuple) else 1)] * 3 for key in calls}
+
+    monkeypatch.setattr(_measures, "side_by_side", samples)
+    slope = _measures.Slope([30, 90, 150], {"ours": lambda length: None})
+    _measures.entry_of(slope.measure(_measures.Settings(3, 3, 0.0)), per_unit=True)
+    assert asked == [False]
