@@ -62,9 +62,9 @@ PEER_PACKAGES = {
     "networkx": "networkx", "rustworkx": "rustworkx", "igraph": "igraph", "pymatching": "pymatching",
     "dwave-networkx": "dwave_networkx", "qiskit-addon-cutting": "qiskit_addon_cutting",
 }
-SHARED_NOTE = ("Recorded on a shared machine with 2 cores, other work running beside it: wall times move by "
-               "tens of percent from run to run. Each figure is the median of rounds measured side by side, "
-               "stated with its spread over the rounds; re-record on a quiet machine for final figures.")
+RUN_NOTE = ("Each figure is the median of rounds measured side by side, stated with its spread over the "
+            "rounds; load_average gives the machine's load over the run (the run itself keeps one core busy, "
+            "two for the kernels timed on both cores).")
 
 
 def load_peers():
@@ -151,7 +151,7 @@ def machine():
         "system": f"{platform.system()} {platform.release()}",
         "versions": versions,
         "missing_peers": MISSING,
-        "note": SHARED_NOTE,
+        "note": RUN_NOTE,
     }
 
 

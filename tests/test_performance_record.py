@@ -17,9 +17,10 @@ import _measures  # noqa: E402
 import _timing  # noqa: E402
 
 DIRECTIVE = re.compile(r"^\.\. performance:: (\S+)$", re.MULTILINE)
-# A quoted speed-up: "13x faster than dimod<!-- figure: qubo_energy_spectrum, 20, dimod -->".
+# A quoted speed-up: "13x faster than dimod<!-- figure: qubo_energy_spectrum, 20, dimod -->", or
+# one of another way of ours against a peer ("..., 12, qulacs, vesko_core_arrays -->").
 FIGURE = re.compile(r"(?P<value>\d+(?:\.\d+)?)x (?P<sense>faster|slower)(?P<between>[^<]*?)"
-                    r"<!-- figure: (?P<kernel>[^,]+), (?P<size>\d+), (?P<peer>[\w-]+) -->")
+                    r"<!-- figure: (?P<kernel>[^,]+), (?P<size>\d+), (?P<peer>[\w-]+)(?:, (?P<variant>\w+))? -->")
 ANY_FIGURE = re.compile(r"\d+(?:\.\d+)?\s?[x×](?=\W)")
 SPEED_UP = re.compile(r"\d+(?:\.\d+)?\s?(?:[x×]|times)\s+(?:faster|slower|(?:of )?(?:their|the peer's) time)")
 
@@ -61,7 +62,10 @@ def test_every_speed_up_the_readme_quotes_is_the_recorded_median(record):
     assert len(SPEED_UP.findall(readme)) == len(SPEED_UP.findall(section)), "a speed-up outside ## Performance"
     wrong = []  # every mismatch at once, so that one edit after a re-recording fixes them all
     for match in quoted:
-        ratio = entry_of(record, match["kernel"], int(match["size"]))["ratios"][match["peer"]]["median"]
+        entry = entry_of(record, match["kernel"], int(match["size"]))
+        if match["variant"]:
+            entry = entry["variants"][match["variant"]]
+        ratio = entry["ratios"][match["peer"]]["median"]
         sense = "faster" if ratio >= 1 else "slower"
         shown = ratio if sense == "faster" else 1 / ratio
         expected = f"{shown:.{len(match['value'].partition('.')[2])}f}x {sense}"
