@@ -240,7 +240,7 @@ def qaoa_lines(record):
     variants = sorted({name for e in loop["results"] for name in e.get("variants", {})})
     peers = [p for p in ("qulacs", "qiskit-aer") if any(p in e["ratios"] for e in loop["results"])]
     header = ["Qubits", "Edges, gates", "Grid", "Ours per point"] + [f"{p} speed-up" for p in peers]
-    header += [f"{p} speed-up over {v}" for v in variants for p in peers]
+    header += [f"{v} vs {p}" for v in variants for p in peers]  # as the plot's legend
     rows = []
     for entry in loop["results"]:
         per_point = {key: entry["ours"][key] / entry["points"] for key in ("median", "min", "max")}
