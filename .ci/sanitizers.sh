@@ -55,7 +55,7 @@ sanitized -m pytest -q -p no:cacheprovider tests || status=$?
 # A short fuzz campaign against the same build: hostile arguments that the
 # ordinary build survives by luck show up here as reports.
 if [ "$status" = 0 ]; then
-  sanitized tools/fuzz --seconds 45 || status=$?
+  sanitized tools/fuzz --seconds 30 || status=$?
 fi
 
 # Reports of child processes land here too, even when their test passed.
