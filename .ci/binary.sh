@@ -23,8 +23,9 @@ for module in vesko_core vesko_core_arrays; do
   echo "$so: stable ABI only, exports PyInit_$module only"
 done
 
-# Kernels never see the interpreter: one header includes Python.h.
-includes=$(grep -rl --include='*.cpp' --include='*.hpp' -E '#include[[:space:]]*[<"]Python\.h[>"]' src)
+# Kernels never see the interpreter: one header includes Python.h, in the sources
+# and in the tools' and tests' native code alike.
+includes=$(grep -rl --include='*.cpp' --include='*.hpp' -E '#include[[:space:]]*[<"]Python\.h[>"]' src tools tests)
 if [ "$includes" != "src/binding/python.hpp" ]; then
   echo "Python.h included outside src/binding/python.hpp:"; echo "$includes"; exit 1
 fi

@@ -138,8 +138,8 @@ EOF
     : > "$work/rules-$platform.cmake"
   fi
   echo "== checking the $platform interpreter headers (tools/release/abi_probe.cpp)"
-  "$venv/python" -m ziglang c++ $flags -std=c++20 -c -o "$work/abi_probe.o" -DPy_LIMITED_API=0x030A0000 \
-    -I"$headers/include" "$root/tools/release/abi_probe.cpp"
+  "$venv/python" -m ziglang c++ $flags -std=c++20 -c -o "$work/abi_probe.o" \
+    -I"$root/src" -I"$headers/include" "$root/tools/release/abi_probe.cpp"
   local defines=(-C cmake.define.CMAKE_UNITY_BUILD=ON -C "cmake.define.Python_INCLUDE_DIR=$headers/include")
   if [ "$system" = Windows ]; then
     # python3.dll's import library, and the UCRT's math functions linked first.

@@ -3,8 +3,9 @@
 // types must have the target's own sizes, and the headers must describe a
 // release build, whose objects have the layout every CPython of the stable ABI
 // shares. A failure here means the headers' pyconfig.h belongs to another
-// platform.
-#include <Python.h>
+// platform. It sees the interpreter's API as the modules do, through the
+// binding layer's one header.
+#include "binding/python.hpp"
 
 #include <cstddef>
 #include <cstdint>
