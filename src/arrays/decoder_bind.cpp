@@ -7,7 +7,7 @@
 namespace vesko {
 namespace {
 
-py::Ref bind_build_ecc_lookup_table(std::uint64_t n_data, std::vector<std::vector<std::uint64_t>> z_stabilizers) {
+std::tuple<py::Ref, py::Ref> bind_build_ecc_lookup_table(std::uint64_t n_data, std::vector<std::vector<std::uint64_t>> z_stabilizers) {
     const DecoderTable table = build_decoder_table(n_data, z_stabilizers);
     const std::size_t rows = table.corrections.size();
     const std::size_t m = table.stabilizer_masks.size();
@@ -17,10 +17,7 @@ py::Ref bind_build_ecc_lookup_table(std::uint64_t n_data, std::vector<std::vecto
     std::uint8_t* syndrome_bits = syndromes(rows * m);
     std::uint8_t* correction_bits = corrections(rows * n_data);
     lookup_table_bits(table, syndrome_bits, correction_bits);
-    py::Ref result = py::Ref::steal(py::new_tuple(2));
-    py::tuple_set(result.get(), 0, syndromes.array(rows, m).release());
-    py::tuple_set(result.get(), 1, corrections.array(rows, n_data).release());
-    return result;
+    return {syndromes.array(rows, m), corrections.array(rows, n_data)};
 }
 
 }  // namespace

@@ -6,16 +6,12 @@
 namespace vesko {
 namespace {
 
-py::Ref bind_vrp_qubo_terms(std::vector<std::vector<double>> dist, double penalty_a, double penalty_b) {
+std::tuple<py::Ref, py::Ref, py::Ref> bind_vrp_qubo_terms(std::vector<std::vector<double>> dist, double penalty_a, double penalty_b) {
     py::numpy::ResultArray<std::int64_t> first(py::numpy::Element::int64, "the tour QUBO");
     py::numpy::ResultArray<std::int64_t> second(py::numpy::Element::int64, "the tour QUBO");
     py::numpy::ResultArray<double> weights(py::numpy::Element::float64, "the tour QUBO");
     vrp_qubo_terms(dist, penalty_a, penalty_b, first, second, weights);
-    py::Ref result = py::Ref::steal(py::new_tuple(3));
-    py::tuple_set(result.get(), 0, first.array().release());
-    py::tuple_set(result.get(), 1, second.array().release());
-    py::tuple_set(result.get(), 2, weights.array().release());
-    return result;
+    return {first.array(), second.array(), weights.array()};
 }
 
 }  // namespace

@@ -8,15 +8,11 @@
 namespace vesko {
 namespace {
 
-py::Ref bind_qubo_energy_spectrum(QuboTerms qubo, std::uint64_t n_vars) {
+std::tuple<py::Ref, double, py::Ref> bind_qubo_energy_spectrum(QuboTerms qubo, std::uint64_t n_vars) {
     py::numpy::ResultArray<std::uint8_t> best_assignment(py::numpy::Element::uint8, "the best assignment");
     py::numpy::ResultArray<double> levels(py::numpy::Element::float64, "the levels");
     const double best_energy = qubo_energy_spectrum(qubo, n_vars, best_assignment, levels);
-    py::Ref result = py::Ref::steal(py::new_tuple(3));
-    py::tuple_set(result.get(), 0, best_assignment.array().release());
-    py::tuple_set(result.get(), 1, py::to_python(best_energy));
-    py::tuple_set(result.get(), 2, levels.array().release());
-    return result;
+    return {best_assignment.array(), best_energy, levels.array()};
 }
 
 py::Ref bind_qubo_energies(QuboTerms qubo, std::uint64_t n_vars) {

@@ -7,15 +7,12 @@
 namespace vesko {
 namespace {
 
-py::Ref bind_simulate_qubo_runs(QuboTerms qubo, std::vector<py::Byte> base_bits, std::uint64_t n_runs,
+std::tuple<py::Ref, py::Ref> bind_simulate_qubo_runs(QuboTerms qubo, std::vector<py::Byte> base_bits, std::uint64_t n_runs,
                                 double noise_level, std::uint64_t seed) {
     py::numpy::ResultArray<std::uint8_t> assignments(py::numpy::Element::uint8, "the assignments");
     py::numpy::ResultArray<double> energies(py::numpy::Element::float64, "the energies");
     simulate_qubo_runs(qubo, base_bits, n_runs, noise_level, seed, assignments, energies);
-    py::Ref result = py::Ref::steal(py::new_tuple(2));
-    py::tuple_set(result.get(), 0, assignments.array(n_runs, base_bits.size()).release());
-    py::tuple_set(result.get(), 1, energies.array().release());
-    return result;
+    return {assignments.array(n_runs, base_bits.size()), energies.array()};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // and a subject's own records beside the subject (for example qubo_bind.hpp).
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -144,13 +145,16 @@ struct Converter<std::tuple<Ts...>> {
         // Braced initialisation converts the items left to right.
         return std::tuple<Ts...>{Converter<Ts>::from_py(tuple_item(object, I))...};
     }
-    static PyObject* to_py(const std::tuple<Ts...>& value) {
-        return build(value, std::index_sequence_for<Ts...>{});
+    // An rvalue tuple hands its items over: a result made of Refs moves them in.
+    template <class Tuple>
+        requires std::same_as<std::remove_cvref_t<Tuple>, std::tuple<Ts...>>
+    static PyObject* to_py(Tuple&& value) {
+        return build(std::forward<Tuple>(value), std::index_sequence_for<Ts...>{});
     }
-    template <std::size_t... I>
-    static PyObject* build(const std::tuple<Ts...>& value, std::index_sequence<I...>) {
+    template <class Tuple, std::size_t... I>
+    static PyObject* build(Tuple&& value, std::index_sequence<I...>) {
         Ref tuple = Ref::steal(new_tuple(sizeof...(Ts)));
-        (tuple_set(tuple.get(), I, Converter<std::decay_t<Ts>>::to_py(std::get<I>(value))), ...);
+        (tuple_set(tuple.get(), I, Converter<std::decay_t<Ts>>::to_py(std::get<I>(std::forward<Tuple>(value)))), ...);
         return tuple.release();
     }
 };

@@ -17,7 +17,7 @@ struct Converter<QuboTerm> {
         auto [ij, w] = Converter<Tuple>::from_py(object);
         return QuboTerm{std::get<0>(ij), std::get<1>(ij), w};
     }
-    static PyObject* to_py(const QuboTerm& term) { return Converter<Tuple>::to_py({{term.i, term.j}, term.w}); }
+    static PyObject* to_py(const QuboTerm& term) { return Converter<Tuple>::to_py(Tuple{{term.i, term.j}, term.w}); }
 };
 
 }  // namespace vesko::py

@@ -9,7 +9,7 @@ namespace vesko {
 namespace {
 
 // (assignments, energies): a list of n_runs lists of ints and a list of floats.
-py::Ref bind_simulate_qubo_runs(QuboTerms qubo, std::vector<py::Byte> base_bits, std::uint64_t n_runs,
+std::tuple<py::Ref, py::Ref> bind_simulate_qubo_runs(QuboTerms qubo, std::vector<py::Byte> base_bits, std::uint64_t n_runs,
                                 double noise_level, std::uint64_t seed) {
     const QuboRuns runs = simulate_qubo_runs(qubo, base_bits, n_runs, noise_level, seed);
     const std::size_t n = runs.n_vars;
@@ -26,11 +26,7 @@ py::Ref bind_simulate_qubo_runs(QuboTerms qubo, std::vector<py::Byte> base_bits,
         for (std::size_t v = 0; v < n; ++v) py::list_set(row.get(), v, py::Ref::borrow(values[bytes[v]].get()).release());
         py::list_set(assignments.get(), run, row.release());
     }
-    py::Ref energies = py::Ref::steal(py::to_python(runs.energies));
-    py::Ref result = py::Ref::steal(py::new_tuple(2));
-    py::tuple_set(result.get(), 0, assignments.release());
-    py::tuple_set(result.get(), 1, energies.release());
-    return result;
+    return {std::move(assignments), py::Ref::steal(py::to_python(runs.energies))};
 }
 
 }  // namespace
