@@ -58,20 +58,13 @@ PyObject* the_module = nullptr;
 }  // namespace
 }  // namespace vesko::py
 
+// The module belongs to the main interpreter alone: no module is ever built
+// inside a sub-interpreter.
 PyMODINIT_FUNC PyInit_vesko_core() {
     using namespace vesko::py;
-    // The module belongs to the main interpreter alone: no module is ever built
-    // inside a sub-interpreter.
-    if (!in_main_interpreter("vesko_core")) return nullptr;
-    if (the_module) {
-        Py_INCREF(the_module);
-        return the_module;
-    }
-    return guarded([]() -> PyObject* {
+    return module_once("vesko_core", the_module, [] {
         Ref module = build_module();
         connect_support_module();
-        the_module = module.get();
-        Py_INCREF(the_module);  // kept for the life of the process
-        return module.release();
+        return module;
     });
 }

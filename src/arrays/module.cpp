@@ -1,6 +1,5 @@
 // The array module's entry point: connects numpy, then builds vesko_core_arrays
 // once per process and registers its functions in the order of its registry.
-#include "../binding/guard.hpp"
 #include "../binding/registration.hpp"
 #include "registry.hpp"
 
@@ -32,19 +31,11 @@ PyObject* the_module = nullptr;
 }  // namespace
 }  // namespace vesko::py
 
+// Like vesko_core, the module belongs to the main interpreter alone.
 PyMODINIT_FUNC PyInit_vesko_core_arrays() {
     using namespace vesko::py;
-    // Like vesko_core, the module belongs to the main interpreter alone.
-    if (!in_main_interpreter("vesko_core_arrays")) return nullptr;
-    if (the_module) {
-        Py_INCREF(the_module);
-        return the_module;
-    }
-    return guarded([]() -> PyObject* {
+    return module_once("vesko_core_arrays", the_module, [] {
         numpy::connect();
-        Ref module = build_module();
-        the_module = module.get();
-        Py_INCREF(the_module);  // kept for the life of the process
-        return module.release();
+        return build_module();
     });
 }

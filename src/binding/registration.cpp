@@ -41,4 +41,18 @@ bool in_main_interpreter(const char* module_name) {
     return true;
 }
 
+PyObject* module_once(const char* module_name, PyObject*& kept, Ref (*build)()) {
+    if (!in_main_interpreter(module_name)) return nullptr;
+    if (kept) {
+        Py_INCREF(kept);
+        return kept;
+    }
+    return guarded([&]() -> PyObject* {
+        Ref module = build();
+        kept = module.get();
+        Py_INCREF(kept);  // kept for the life of the process
+        return module.release();
+    });
+}
+
 }  // namespace vesko::py

@@ -1,9 +1,10 @@
 // Building a module at import, shared by the entries of both modules: the
 // registration of a named object (the module's __all__, then the attribute), of
-// a module function, and the refusal of sub-interpreters.
+// a module function, the refusal of sub-interpreters, and the entry itself.
 #pragma once
 
 #include "python.hpp"
+#include "ref.hpp"
 
 namespace vesko::py {
 
@@ -21,5 +22,10 @@ void add_function(PyObject* module, PyMethodDef* method);
 // query) and returns false. A refusal records nothing, so a sub-interpreter
 // that tries first cannot lock the main interpreter out.
 bool in_main_interpreter(const char* module_name);
+
+// A module entry's whole work: refuses sub-interpreters, returns the module kept
+// in `kept` by an earlier import, else builds it with `build` under the guard
+// (a C++ error becomes the Python one) and keeps it for the life of the process.
+PyObject* module_once(const char* module_name, PyObject*& kept, Ref (*build)());
 
 }  // namespace vesko::py
