@@ -66,17 +66,26 @@ WEIGHTS = {
 }
 
 
-@pytest.mark.parametrize("kind", WEIGHTS)
-@pytest.mark.parametrize("n", [2, 3, 5, 9, 17, 33, 70, 130])
-def test_random_graphs_match_reference_and_networkx(kind, n):
+def random_graphs(kind, n):
+    """Graphs of three densities; in each, parallel entries add up and one repeats
+    an edge the other way round."""
     rng = random.Random(f"{kind}-{n}")
     for density in (0.15, 0.5, 1.0):
         edges = random_graph(rng, n, density, lambda: WEIGHTS[kind](rng))
-        # Parallel entries add up; one also repeats an edge the other way round.
         if edges:
             edges.append(edges[0])
             i, j, w = edges[-1]
             edges.append((j, i, w / 3))
+        yield edges
+
+
+SIZES = [2, 3, 5, 9, 17, 33, 70, 130]
+
+
+@pytest.mark.parametrize("kind", WEIGHTS)
+@pytest.mark.parametrize("n", SIZES)
+def test_random_graphs_match_reference(kind, n):
+    for edges in random_graphs(kind, n):
         result = vesko_core.stoer_wagner_bisect(edges, n)
         assert exact(result) == exact(reference_bisect(edges, n))
         cut, side = result
@@ -85,6 +94,13 @@ def test_random_graphs_match_reference_and_networkx(kind, n):
         side_set = set(side)
         crossing = math.fsum(w for i, j, w in edges if (i in side_set) != (j in side_set))
         assert cut == pytest.approx(crossing, rel=1e-9, abs=1e-12)
+
+
+@pytest.mark.parametrize("kind", WEIGHTS)
+@pytest.mark.parametrize("n", SIZES)
+def test_random_graphs_cut_as_networkx_does(kind, n):
+    for edges in random_graphs(kind, n):
+        cut, _ = vesko_core.stoer_wagner_bisect(edges, n)
         graph = nx.Graph()
         graph.add_nodes_from(range(n))
         for i, j, w in edges:
