@@ -35,12 +35,16 @@ fi
 # Empty site directories in the sysroot, so qemu never maps them to the host's.
 mkdir -p "$sysroot/usr/lib/python3/dist-packages" "$sysroot/usr/local/lib/python3.11/dist-packages"
 
+# An Arm Neoverse N1 (Graviton2, Ampere Altra), a common aarch64 server: qemu's
+# default CPU emulates pointer authentication, whose checks on every call of
+# Debian's interpreter (built with branch protection) cost a fifth of the run.
+cpu=neoverse-n1
 # The launcher is what sys.executable names, so the tests' subprocesses run
 # under qemu as well.
 launcher="$sysroot/usr/bin/python3-qemu"
 cat > "$launcher" <<EOF
 #!/bin/sh
-exec qemu-aarch64 -L "$sysroot" -0 "\$0" "$sysroot/usr/bin/python3.11" "\$@"
+exec qemu-aarch64 -cpu $cpu -L "$sysroot" -0 "\$0" "$sysroot/usr/bin/python3.11" "\$@"
 EOF
 chmod +x "$launcher"
 
@@ -68,7 +72,7 @@ out=a.out; previous=
 for arg in "\$@"; do [ "\$previous" = -o ] && out=\$arg; previous=\$arg; done
 "$tools_venv/bin/python" -m ziglang c++ -target aarch64-linux-gnu.2.28 "\$@" || exit
 mv "\$out" "\$out.aarch64"
-printf '#!/bin/sh\nexec qemu-aarch64 -L "%s" "%s" "\$@"\n' "$sysroot" "\$out.aarch64" > "\$out"
+printf '#!/bin/sh\nexec qemu-aarch64 -cpu $cpu -L "%s" "%s" "\$@"\n' "$sysroot" "\$out.aarch64" > "\$out"
 chmod +x "\$out"
 EOF
 chmod +x "$work/bin/g++"
