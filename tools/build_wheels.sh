@@ -41,13 +41,21 @@ venv="$work/venv/bin"
     auditwheel wheel "lief>=0.16"
 ) 9> "$work/venv.lock"
 mkdir -p "$root/wheelhouse"
+# Flags of every Zig build here. No debug information (which Zig adds by default
+# and no wheel ships): a third less compile time. An optimisation level of its
+# own, because CMake's compiler checks link a test program with the wrapper's
+# flags alone, and unoptimised Zig would build its runtime libraries once more,
+# in debug mode with the UB sanitizer's runtime, for that check alone; each
+# build command's own -O comes later and wins.
+zig_flags="-g0 -O2"
 
 build_linux() {
   local arch=$1
   local target="$arch-linux-gnu.$glibc"
-  # CMake takes one program per compiler: a wrapper that runs Zig's clang for the target.
+  # CMake takes one program per compiler: a wrapper that runs Zig's clang for the
+  # target, with the flags every build here shares ($zig_flags, above).
   for tool in cc c++; do
-    printf '#!/bin/sh\nexec "%s" -m ziglang %s -target %s "$@"\n' "$venv/python" "$tool" "$target" \
+    printf '#!/bin/sh\nexec "%s" -m ziglang %s -target %s %s "$@"\n' "$venv/python" "$tool" "$target" "$zig_flags" \
       > "$work/zig-$tool-$arch"
     chmod +x "$work/zig-$tool-$arch"
   done
@@ -96,10 +104,8 @@ build_cross() {
   esac
   headers=$root/build/cpython/$([ "$system" = Darwin ] && echo macos || echo windows)
   # The architecture's baseline CPU, never the build machine's: the AVX2 and
-  # AVX-512 kernels are chosen at run time (src/runtime/simd.hpp). No debug
-  # information (which Zig adds by default and no wheel ships): a third less
-  # compile time.
-  local flags="-target $target -mcpu=baseline -g0"
+  # AVX-512 kernels are chosen at run time (src/runtime/simd.hpp).
+  local flags="-target $target -mcpu=baseline $zig_flags"
   # PC/pyconfig.h derives MS_WIN64 from _WIN64 only for MSVC.
   if [ "$system" = Windows ]; then flags="$flags -DMS_WIN64"; fi
   for tool in cc c++; do
