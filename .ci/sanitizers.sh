@@ -51,7 +51,8 @@ sanitized() {
 }
 
 status=0
-sanitized -m pytest -q -p no:cacheprovider tests || status=$?
+# The compile checks of the sources (test_build_checks.py) run no module code.
+sanitized -m pytest -q -p no:cacheprovider --ignore=tests/test_build_checks.py tests || status=$?
 # A short fuzz campaign against the same build: hostile arguments that the
 # ordinary build survives by luck show up here as reports.
 if [ "$status" = 0 ]; then
