@@ -25,17 +25,26 @@ mkdir -p "$work"
 # Built as the wheels' kernels are: the same flags for the driver's own code,
 # and on Windows the UCRT's math functions ahead of Zig's runtime, each named by
 # an object of the program's own (the file the wheel's build made for its modules).
-flags=(-std=c++20 -O2 -ffp-contract=off -fno-math-errno -Wall -Wextra -Werror -Isrc)
-zig() { "$venv/python" -m ziglang "$@"; }
-# As tools/build_wheels.sh compiles for each target, so Zig reuses the C++
-# runtime it built for the wheels.
+root=$PWD
+flags=(-std=c++20 -O2 -ffp-contract=off -fno-math-errno -Wall -Wextra -Werror "-I$root/src")
+# As tools/build_wheels.sh compiles for each target, and from the wheel's build
+# directory as its links run: Zig's cache keys for its runtime libraries depend
+# on the working directory too, and from the repository root it would build its
+# MinGW runtime again (two minutes) instead of taking the one the wheel's build made.
+zig() { "$root/$venv/python" -m ziglang "$@"; }
 windows=(-target x86_64-windows-gnu -mcpu=baseline -g0)
-zig c++ "${windows[@]}" "${flags[@]}" tests/native/kernels_driver.cpp "$windows_build/ucrt_math_references.cpp" \
-  "$windows_build/libvesko_kernels.a" build/wheels/ucrt-math-windows-amd64.lib -o "$work/kernels_driver.exe"
-zig c++ "${windows[@]}" "${flags[@]}" tests/native/thread_pool_check.cpp "$windows_build/libvesko_kernels.a" \
-  -o "$work/thread_pool_check.exe"
-zig c++ -target x86_64-linux-gnu.2.28 "${flags[@]}" tests/native/kernels_driver.cpp tools/release/forward_libm.cpp \
-  "$linux_build/libvesko_kernels.a" -ldl -o "$work/kernels_driver"
+(
+  cd "$windows_build"
+  zig c++ "${windows[@]}" "${flags[@]}" "$root/tests/native/kernels_driver.cpp" ucrt_math_references.cpp \
+    libvesko_kernels.a ../ucrt-math-windows-amd64.lib -o "$root/$work/kernels_driver.exe"
+  zig c++ "${windows[@]}" "${flags[@]}" "$root/tests/native/thread_pool_check.cpp" libvesko_kernels.a \
+    -o "$root/$work/thread_pool_check.exe"
+)
+(
+  cd "$linux_build"
+  zig c++ -target x86_64-linux-gnu.2.28 -g0 "${flags[@]}" "$root/tests/native/kernels_driver.cpp" \
+    "$root/tools/release/forward_libm.cpp" libvesko_kernels.a -ldl -o "$root/$work/kernels_driver"
+)
 echo "== built in $(( $(date +%s) - start )) s"
 
 # A prefix of its own under build/, made on the first run (wineboot); no Mono
