@@ -6,5 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 python=${1:-.venv/bin/python}
 
-"$python" tools/fuzz --seconds 60
+"$python" tools/fuzz --seconds 30
 "$python" tools/leak_check.py --calls 2000

@@ -51,8 +51,9 @@ sanitized() {
 }
 
 status=0
-# The compile checks of the sources (test_build_checks.py) run no module code.
-sanitized -m pytest -q -p no:cacheprovider --ignore=tests/test_build_checks.py tests || status=$?
+# The compile checks of the sources and CMake's configure checks run no module code.
+sanitized -m pytest -q -p no:cacheprovider --ignore=tests/test_build_checks.py \
+  --ignore=tests/test_free_threaded_build.py tests || status=$?
 # A short fuzz campaign against the same build: hostile arguments that the
 # ordinary build survives by luck show up here as reports.
 if [ "$status" = 0 ]; then

@@ -3,7 +3,8 @@ that has imported vesko_core as `v` and vesko_core_arrays as `a`: the cases of
 the interrupt tests and of benchmarks/bench_interrupt.py."""
 
 # Every call below runs for several seconds uninterrupted (most of them far
-# longer on a loaded machine); each is stopped about half a second in.
+# longer on a loaded machine); the tests stop each a quarter of a second in,
+# the benchmark half a second in.
 TERMS = "terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(40000)]"
 LONG_CALLS = {
     "stoer_wagner_bisect": (

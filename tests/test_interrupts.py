@@ -63,6 +63,10 @@ print("healthy", flush=True)
 """
 
 
+# Well inside every long call (each runs for seconds), after its arguments are converted.
+STOP_AFTER = 0.25
+
+
 def start_child(setup, call, prelude="", expected="KeyboardInterrupt"):
     source = CHILD.format(setup=setup, call=call, prelude=prelude, expected=expected)
     child = subprocess.Popen([sys.executable, "-c", source], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -89,7 +93,7 @@ def finish(child):
 def test_sigint_stops_a_long_call(name):
     setup, call = LONG_CALLS[name]
     child, _ = start_child(setup, call)
-    time.sleep(0.5)
+    time.sleep(STOP_AFTER)
     sent = time.monotonic()
     child.send_signal(signal.SIGINT)
     _, kind, _, stopped_at = finish(child)
@@ -106,12 +110,12 @@ def test_an_exception_raised_by_a_handler_ends_the_call(name):
         "def alarm(signum, frame):\n"
         "    raise ValueError('stopped by the alarm')\n"
         "signal.signal(signal.SIGALRM, alarm)\n"
-        "signal.setitimer(signal.ITIMER_REAL, 0.5)"
+        f"signal.setitimer(signal.ITIMER_REAL, {STOP_AFTER})"
     )
     child, ready = start_child(setup, call, prelude, expected="ValueError")
     _, kind, message, stopped_at = finish(child)
     assert (kind, message) == ("ValueError", "stopped by the alarm")
-    assert float(stopped_at) - ready < 0.5 + 3.0
+    assert float(stopped_at) - ready < STOP_AFTER + 3.0
 
 
 @pytest.mark.parametrize(
