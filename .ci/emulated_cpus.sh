@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # CI gate: the kernels choose AVX-512, AVX2 or SSE2 code at run time and this
-# machine runs only one of them, so the tests of those kernels also run under an
-# emulated CPU without AVX-512 (Haswell) and one without AVX at all (Nehalem).
+# machine runs only one of them, the widest its CPU has, in every other gate; so
+# the tests of those kernels also run under the emulated CPUs whose code the host
+# does not choose: Haswell (AVX2, no AVX-512) and Nehalem (SSE2, no AVX). qemu
+# emulates no AVX-512: an AVX-512 host is the only place those kernels run.
 # Usage: .ci/emulated_cpus.sh [python]   (default .venv/bin/python, with vesko-core and the test extra)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +22,15 @@ largest_state=tests/test_statevector.py::test_largest_state_is_reachable_and_sta
 # networkx, the cut's independent peer, computes the same cut on any CPU; the
 # pure-Python reference checks every bit of the kernel's result.
 networkx_peer=tests/test_graph_partition.py::test_random_graphs_cut_as_networkx_does
-for cpu in Haswell Nehalem; do
+if grep -qw avx512f /proc/cpuinfo; then
+  host=AVX-512 cpus=(Haswell Nehalem)
+elif grep -qw avx2 /proc/cpuinfo; then
+  host=AVX2 cpus=(Nehalem)
+else
+  host=SSE2 cpus=(Haswell)
+fi
+echo "== this host runs the $host kernels in the other gates"
+for cpu in "${cpus[@]}"; do
   echo "== tests of the vectorised kernels on an emulated $cpu CPU"
   # shellcheck disable=SC2086
   qemu-x86_64 -cpu "$cpu" "$python" -m pytest -q -p no:cacheprovider $simd_tests \
