@@ -19,9 +19,6 @@ simd_tests="tests/test_qubo_energies.py tests/test_ising_norm.py tests/test_logi
 # The largest statevector's test checks that 24 qubits fit and spends its time
 # building a 2^24-item result list, which no CPU feature changes.
 largest_state=tests/test_statevector.py::test_largest_state_is_reachable_and_starts_at_basis_zero
-# networkx, the cut's independent peer, computes the same cut on any CPU; the
-# pure-Python reference checks every bit of the kernel's result.
-networkx_peer=tests/test_graph_partition.py::test_random_graphs_cut_as_networkx_does
 if grep -qw avx512f /proc/cpuinfo; then
   host=AVX-512 cpus=(Haswell Nehalem)
 elif grep -qw avx2 /proc/cpuinfo; then
@@ -34,5 +31,5 @@ for cpu in "${cpus[@]}"; do
   echo "== tests of the vectorised kernels on an emulated $cpu CPU"
   # shellcheck disable=SC2086
   qemu-x86_64 -cpu "$cpu" "$python" -m pytest -q -p no:cacheprovider $simd_tests \
-    --deselect "$largest_state" --deselect "$networkx_peer" 2> >(grep -v "TCG doesn't support" >&2)
+    --deselect "$largest_state" -m "not same_on_every_build" 2> >(grep -v "TCG doesn't support" >&2)
 done

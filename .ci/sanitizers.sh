@@ -51,9 +51,8 @@ sanitized() {
 }
 
 status=0
-# The compile checks of the sources and CMake's configure checks run no module code.
-sanitized -m pytest -q -p no:cacheprovider --ignore=tests/test_build_checks.py \
-  --ignore=tests/test_free_threaded_build.py tests || status=$?
+# Less the tests whose outcome no build changes (compile and configure checks, a peer's computation).
+sanitized -m pytest -q -p no:cacheprovider -m "not same_on_every_build" tests || status=$?
 # A short fuzz campaign against the same build: hostile arguments that the
 # ordinary build survives by luck show up here as reports.
 if [ "$status" = 0 ]; then

@@ -4,7 +4,6 @@ installed, gives each test a random generator seeded by its own name, and skips 
 tests marked `not_under_sanitizer` when the suite runs against the sanitizer build and
 those marked `not_under_emulation` when it runs under qemu-user."""
 
-import os
 import random
 import sys
 from pathlib import Path
@@ -15,7 +14,7 @@ TESTS = Path(__file__).resolve().parent
 
 sys.path.insert(0, str(TESTS))
 
-from helpers import use_host_standin  # noqa: E402
+from helpers import UNDER_EMULATION, UNDER_SANITIZER, use_host_standin  # noqa: E402
 
 use_host_standin()
 
@@ -24,11 +23,6 @@ use_host_standin()
 def rng(request):
     return random.Random(request.node.name)
 
-
-# Set by .ci/sanitizers.sh for the test run only (the module reads no environment).
-UNDER_SANITIZER = os.environ.get("VESKO_TEST_UNDER_SANITIZER") == "1"
-# Set by tools/test_aarch64.sh, which runs the suite under qemu-user.
-UNDER_EMULATION = os.environ.get("VESKO_TEST_UNDER_EMULATION") == "1"
 
 
 def pytest_configure(config):
@@ -42,6 +36,12 @@ def pytest_configure(config):
         "markers",
         "not_under_emulation: cannot run under qemu-user, which runs out of memory itself under "
         "tight rlimits and cannot fork inside a signal handler while other threads run",
+    )
+    config.addinivalue_line(
+        "markers",
+        "same_on_every_build: its outcome depends on no build of the module and no CPU (compile "
+        "and configure checks, a peer's computation of results that other tests check bit for "
+        "bit); the sanitizer and emulated runs leave it out with -m 'not same_on_every_build'",
     )
 
 

@@ -25,6 +25,11 @@ from pathlib import Path
 
 HOST_STANDIN = Path(__file__).resolve().parent / "host_standin"
 
+# Set by .ci/sanitizers.sh for the test run only (the module reads no environment).
+UNDER_SANITIZER = os.environ.get("VESKO_TEST_UNDER_SANITIZER") == "1"
+# Set by tools/test_aarch64.sh, which runs the suite under qemu-user.
+UNDER_EMULATION = os.environ.get("VESKO_TEST_UNDER_EMULATION") == "1"
+
 
 def use_host_standin():
     """Supplies the host package's `vesko.exceptions` from the test-only stand-in

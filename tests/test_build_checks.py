@@ -28,7 +28,7 @@ COMPILER = find_compiler()
 PYTHON_INCLUDE = Path(sysconfig.get_paths()["include"])
 
 # Under qemu-user the suite's g++ is a cross compiler that must write a binary.
-pytestmark = pytest.mark.not_under_emulation
+pytestmark = [pytest.mark.not_under_emulation, pytest.mark.same_on_every_build]
 
 # A binding file of its own: a record, a function and a method to bind, and the
 # class and the module function the registry would declare for them.

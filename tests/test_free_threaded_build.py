@@ -16,7 +16,7 @@ ROOT = Path(__file__).resolve().parent.parent
 CMAKE = shutil.which("cmake")
 NINJA = shutil.which("ninja")
 
-pytestmark = pytest.mark.skipif(CMAKE is None, reason="cmake is not installed")
+pytestmark = [pytest.mark.skipif(CMAKE is None, reason="cmake is not installed"), pytest.mark.same_on_every_build]
 
 COMPILER_LOOKUP = "The CXX compiler identification is"
 

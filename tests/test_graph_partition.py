@@ -96,6 +96,7 @@ def test_random_graphs_match_reference(kind, n):
         assert cut == pytest.approx(crossing, rel=1e-9, abs=1e-12)
 
 
+@pytest.mark.same_on_every_build
 @pytest.mark.parametrize("kind", WEIGHTS)
 @pytest.mark.parametrize("n", SIZES)
 def test_random_graphs_cut_as_networkx_does(kind, n):

@@ -19,6 +19,7 @@ from pathlib import Path
 import pytest
 
 import vesko_core
+from helpers import UNDER_EMULATION
 from long_calls import LONG_CALLS
 
 # The children get their signals from os.kill and SIGALRM timers, which Windows
@@ -27,10 +28,6 @@ pytestmark = pytest.mark.skipif(sys.platform == "win32", reason="POSIX signals a
 
 ROOT = Path(__file__).resolve().parent.parent
 CHILD_PATH = os.pathsep.join([str(ROOT / "build"), str(ROOT / "python")] + sys.path)
-
-# Under qemu-user (tools/test_aarch64.sh) every call runs tens of times slower: the
-# tests that only need a call to outlast a few timer ticks size it for that.
-UNDER_EMULATION = os.environ.get("VESKO_TEST_UNDER_EMULATION") == "1"
 
 CHILD = """
 import signal, sys, time
@@ -121,6 +118,8 @@ def test_an_exception_raised_by_a_handler_ends_the_call(name):
 @pytest.mark.parametrize(
     "call",
     [
+        # Under qemu-user every call runs tens of times slower: these only need the
+        # call to outlast a few timer ticks.
         lambda: vesko_core.run_statevector([("h", [k % 20], []) for k in range(6 if UNDER_EMULATION else 60)], 20),
         lambda: vesko_core.simulate_qubo_runs([((k % 20, (k * 3) % 20), 0.5) for k in range(2000)], [0] * 20,
                                               60_000, 0.2, 3),
@@ -215,7 +214,7 @@ import vesko_core as v
 terms = [((k % 20, (k * 7 + 3) % 20), 1.0 + k % 13) for k in range(20000)]
 small = [((k % 16, (k * 5 + 1) % 16), 0.25 * k) for k in range(64)]
 def long_call():
-    return v.simulate_qubo_runs(terms, [0, 1] * 10, RUNS, 0.1, 1)
+    return v.simulate_qubo_runs(terms, [0, 1] * 10, {runs}, 0.1, 1)
 def small_call():
     return v.simulate_qubo_runs(small, [0, 1] * 8, 50_000, 0.3, 7)
 expected, expected_small = long_call(), small_call()
@@ -262,7 +261,7 @@ def test_another_thread_calls_into_the_pool_while_a_handler_sleeps():
     # hold the interpreter lock the sleeping caller needs): it runs serially.
     # The bound only guards against a hang: under qemu-user on a loaded machine
     # the child's calls take minutes.
-    source = OTHER_THREAD_IN_HANDLER.replace("RUNS", "10_000" if UNDER_EMULATION else "100_000")
+    source = OTHER_THREAD_IN_HANDLER.format(runs=10_000 if UNDER_EMULATION else 100_000)
     done = subprocess.run([sys.executable, "-c", source], capture_output=True, text=True,
                           timeout=600, env={**os.environ, "PYTHONPATH": CHILD_PATH})
     assert done.returncode == 0, done.stdout + done.stderr

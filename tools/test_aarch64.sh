@@ -82,9 +82,7 @@ export PYTHONPATH="$work/site"
 "$launcher" -c 'import platform, sys, vesko_core; print(platform.machine(), sys.version.split()[0], vesko_core.__file__)'
 cd "$root"
 # The tests skip what qemu-user itself cannot do (VESKO_TEST_UNDER_EMULATION).
-# Left out, as they run none of the wheel's code and answer the same on any
-# architecture: CMake's configure checks, and networkx computing the cut that the
-# Stoer-Wagner tests compare with the pure-Python reference bit for bit.
-VESKO_TEST_UNDER_EMULATION=1 "$launcher" -m pytest -q -p no:cacheprovider \
-  --ignore=tests/test_free_threaded_build.py \
-  --deselect tests/test_graph_partition.py::test_random_graphs_cut_as_networkx_does "$@" tests
+# Left out: the tests whose outcome no build and no CPU changes (CMake's configure
+# checks; networkx computing the cut that the Stoer-Wagner tests compare with the
+# pure-Python reference bit for bit).
+VESKO_TEST_UNDER_EMULATION=1 "$launcher" -m pytest -q -p no:cacheprovider -m "not same_on_every_build" "$@" tests
