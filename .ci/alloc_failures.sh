@@ -23,7 +23,7 @@ fi
 site=build-alloc-failures/site
 rm -rf "$site"
 "$python" -m pip install -q --no-deps --target "$site" \
-  -C cmake.define.VESKO_ALLOC_FAILURE_INJECTION=ON -C cmake.define.CMAKE_UNITY_BUILD=ON -C build-dir=build-alloc-failures/cmake .
+  -C cmake.define.VESKO_ALLOC_FAILURE_INJECTION=ON -C build-dir=build-alloc-failures/cmake .
 allocator="$site/libvesko_failing_allocator.so"
 if ! nm -D --defined-only "$allocator" | grep vesko_alloc_failure_arm >/dev/null; then
   echo "$allocator is not the failing allocator"; exit 1

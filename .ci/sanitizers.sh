@@ -10,8 +10,8 @@ python=${1:-.venv/bin/python}
 
 # Still no contraction into fused multiply-adds: the CMake target adds -ffp-contract=off.
 # CXXFLAGS (CI's -Werror) still applies: these flags replace what CMake would take from it.
-# -O1 with no build type's flags after it: at -O2 the sanitized build took twice the
-# processor time to compile, and the suite ran only 7% faster on it.
+# -O1 with no build type's flags after it: at -O2 the sanitized build took two thirds
+# more processor time to compile, and the suite ran only 7% faster on it.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1 -DNDEBUG ${CXXFLAGS:-}"
 
 runtime_library() {
@@ -28,7 +28,7 @@ libstdcxx=$(runtime_library libstdc++.so)
 site=build-sanitizers/site
 rm -rf "$site"
 "$python" -m pip install -q --no-deps --target "$site" \
-  -C "cmake.define.CMAKE_CXX_FLAGS=$sanitize" -C cmake.build-type=None -C cmake.define.CMAKE_UNITY_BUILD=ON -C build-dir=build-sanitizers/cmake .
+  -C "cmake.define.CMAKE_CXX_FLAGS=$sanitize" -C cmake.build-type=None -C build-dir=build-sanitizers/cmake .
 for so in "$site"/vesko_core.*.so "$site"/vesko_core_arrays.*.so; do
   # grep reads all of nm's output: with -q it could stop early and fail the pipe.
   if ! nm -D "$so" | grep __asan_init >/dev/null; then

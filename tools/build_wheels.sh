@@ -11,9 +11,9 @@
 #
 #   tools/build_wheels.sh [PLATFORM...]     (default: all of them)
 #
-# Each module's own sources are compiled as a unity build (a few merged units:
-# half the compile time; the kernel and binding libraries keep one object per
-# source). Each module is checked before its wheel reaches wheelhouse/
+# Each module's own sources are compiled as a unity build, CMakeLists.txt's default
+# (a few merged units: half the compile time; the kernel and binding libraries
+# keep one object per source). Each module is checked before its wheel reaches wheelhouse/
 # (tools/check_wheel_binary.py: exports, imported libraries, where each libm
 # function comes from, architecture and minimum OS version against the tag).
 # Everything it installs goes into a venv in build/wheels/ (untracked, reused by
@@ -72,7 +72,7 @@ EOF
   _PYTHON_HOST_PLATFORM="linux-$arch" PATH="$venv:$PATH" \
     "$venv/pip" wheel -q --disable-pip-version-check --no-build-isolation --no-deps -w "$dist" \
     -C "cmake.define.CMAKE_TOOLCHAIN_FILE=$work/toolchain-$arch.cmake" -C cmake.define.VESKO_FORWARD_LIBM=ON \
-    -C cmake.define.CMAKE_UNITY_BUILD=ON -C "build-dir=$build" "$root"
+    -C "build-dir=$build" "$root"
   wheel=$(ls "$dist"/*-cp310-abi3-linux_"$arch".whl)
 
   "$venv/python" "$root/tools/check_wheel_binary.py" "$wheel" "$build"
@@ -146,7 +146,7 @@ EOF
   echo "== checking the $platform interpreter headers (tools/release/abi_probe.cpp)"
   "$venv/python" -m ziglang c++ $flags -std=c++20 -c -o "$work/abi_probe.o" \
     -I"$root/src" -I"$headers/include" "$root/tools/release/abi_probe.cpp"
-  local defines=(-C cmake.define.CMAKE_UNITY_BUILD=ON -C "cmake.define.Python_INCLUDE_DIR=$headers/include")
+  local defines=(-C "cmake.define.Python_INCLUDE_DIR=$headers/include")
   if [ "$system" = Windows ]; then
     # python3.dll's import library, and the UCRT's math functions linked first.
     "$venv/python" -m ziglang dlltool -d "$headers/python3.def" -l "$work/python3-$platform.lib" -m "$machine"
