@@ -18,9 +18,6 @@ namespace {
 
 constexpr std::size_t runs_per_block = 8;
 
-typedef double two_doubles __attribute__((vector_size(16)));
-typedef double four_doubles __attribute__((vector_size(32)));
-
 // energies[r] for the runs of one block; `columns` holds variable v of run r,
 // as a double, at v * runs_per_block + r. Lanes are independent sums from -0.0.
 template <class Doubles>
@@ -47,12 +44,12 @@ template <class Doubles>
 }
 
 void evaluate_block_sse2(const QuboTerm* terms, std::size_t n_terms, const double* columns, double* energies) {
-    evaluate_block_with<two_doubles>(terms, n_terms, columns, energies);
+    evaluate_block_with<simd::f64x2>(terms, n_terms, columns, energies);
 }
 
 VESKO_TARGET("avx2") void evaluate_block_avx2(const QuboTerm* terms, std::size_t n_terms,
                                                const double* columns, double* energies) {
-    evaluate_block_with<four_doubles>(terms, n_terms, columns, energies);
+    evaluate_block_with<simd::f64x4>(terms, n_terms, columns, energies);
 }
 
 // The first index at or above n in term order (i before j) is the fault every
@@ -82,7 +79,7 @@ void simulate_runs_into(const QuboTerms& terms, const std::vector<std::uint8_t>&
     }
     if (n_runs == 0) return;
 
-    static const bool has_avx2 = simd::has_avx2();
+    static const auto evaluate_block = simd::dispatch(evaluate_block_sse2, evaluate_block_avx2);
     const std::size_t n_blocks = (n_runs + runs_per_block - 1) / runs_per_block;
     auto evaluate = [&](std::size_t block) {
         check_term_indices(terms, n);
@@ -95,10 +92,7 @@ void simulate_runs_into(const QuboTerms& terms, const std::vector<std::uint8_t>&
             for (std::size_t v = 0; v < n; ++v) columns[v * runs_per_block + r] = row[v];
         }
         double energies[runs_per_block];
-        if (has_avx2)
-            evaluate_block_avx2(terms.data(), terms.size(), columns.data(), energies);
-        else
-            evaluate_block_sse2(terms.data(), terms.size(), columns.data(), energies);
+        evaluate_block(terms.data(), terms.size(), columns.data(), energies);
         std::copy_n(energies, count, energies_out + first);
     };
     // Small batches finish before the pool could even wake up.

@@ -93,25 +93,20 @@ template <bool add_row, class Doubles, class Positions>
     return chosen;
 }
 
-typedef double two_doubles __attribute__((vector_size(16)));
-typedef std::int64_t two_positions __attribute__((vector_size(16)));
-typedef double four_doubles __attribute__((vector_size(32)));
-typedef std::int64_t four_positions __attribute__((vector_size(32)));
-
 template <bool add_row>
 std::size_t pick_sse2(double* weights, const double* row, std::size_t count) {
-    return pick_with<add_row, two_doubles, two_positions>(weights, row, count);
+    return pick_with<add_row, simd::f64x2, simd::i64x2>(weights, row, count);
 }
 
 template <bool add_row>
 VESKO_TARGET("avx2") std::size_t pick_avx2(double* weights, const double* row, std::size_t count) {
-    return pick_with<add_row, four_doubles, four_positions>(weights, row, count);
+    return pick_with<add_row, simd::f64x4, simd::i64x4>(weights, row, count);
 }
 
 template <bool add_row>
 std::size_t pick(double* weights, const double* row, std::size_t count) {
-    static const bool has_avx2 = simd::has_avx2();
-    return has_avx2 ? pick_avx2<add_row>(weights, row, count) : pick_sse2<add_row>(weights, row, count);
+    static const auto pick_widest = simd::dispatch(pick_sse2<add_row>, pick_avx2<add_row>);
+    return pick_widest(weights, row, count);
 }
 
 }  // namespace

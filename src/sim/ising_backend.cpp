@@ -115,33 +115,25 @@ struct ActiveWeights {
     }
 };
 
-typedef double two_doubles __attribute__((vector_size(16)));
-typedef std::int64_t two_masks __attribute__((vector_size(16)));
-typedef double four_doubles __attribute__((vector_size(32)));
-typedef std::int64_t four_masks __attribute__((vector_size(32)));
-
 template <class Lanes, class Term>
 void evaluate_lane_blocks_sse2(const Term* terms, std::size_t n_terms, std::uint64_t first_block,
                                std::uint64_t n_blocks, double* energies) {
-    evaluate_lane_blocks<two_doubles, two_masks, 8, Lanes>(terms, n_terms, first_block, n_blocks, energies);
+    evaluate_lane_blocks<simd::f64x2, simd::i64x2, 8, Lanes>(terms, n_terms, first_block, n_blocks, energies);
 }
 
 template <class Lanes, class Term>
 VESKO_TARGET("avx2") void evaluate_lane_blocks_avx2(const Term* terms, std::size_t n_terms,
                                                      std::uint64_t first_block, std::uint64_t n_blocks,
                                                      double* energies) {
-    evaluate_lane_blocks<four_doubles, four_masks, 8, Lanes>(terms, n_terms, first_block, n_blocks, energies);
+    evaluate_lane_blocks<simd::f64x4, simd::i64x4, 8, Lanes>(terms, n_terms, first_block, n_blocks, energies);
 }
 
 // The widest of the two lane-block builds that this processor runs.
 template <class Lanes, class Term>
 void evaluate_lane_blocks_dispatched(const Term* terms, std::size_t n_terms, std::uint64_t first_block,
                                      std::uint64_t n_blocks, double* energies) {
-    static const bool has_avx2 = simd::has_avx2();
-    if (has_avx2)
-        evaluate_lane_blocks_avx2<Lanes>(terms, n_terms, first_block, n_blocks, energies);
-    else
-        evaluate_lane_blocks_sse2<Lanes>(terms, n_terms, first_block, n_blocks, energies);
+    static const auto evaluate = simd::dispatch(evaluate_lane_blocks_sse2<Lanes, Term>, evaluate_lane_blocks_avx2<Lanes, Term>);
+    evaluate(terms, n_terms, first_block, n_blocks, energies);
 }
 
 #if VESKO_X86_64
@@ -174,7 +166,7 @@ VESKO_TARGET("avx512f") void evaluate_blocks_avx512(const BlockTerm* terms, std:
 void evaluate_blocks(const BlockTerm* terms, std::size_t n_terms, std::uint64_t first_block, std::uint64_t n_blocks,
                      double* energies) {
 #if VESKO_X86_64
-    static const bool has_avx512 = simd::has_avx512f();
+    static const bool has_avx512 = simd::tier() == simd::Tier::avx512;
     if (has_avx512 && n_blocks % 2 == 0 && first_block % 2 == 0) {
         evaluate_blocks_avx512(terms, n_terms, first_block, n_blocks, energies);
         return;

@@ -239,7 +239,7 @@ VESKO_TARGET("avx2") void apply_single_avx2_qubit0(double* parts, std::size_t fi
 }
 
 void apply_single(double* parts, std::size_t first, std::size_t end, unsigned qubit, const Matrix& matrix) {
-    static const bool has_avx2 = simd::has_avx2();
+    static const bool has_avx2 = simd::tier() != simd::Tier::baseline;
     const std::size_t half = std::size_t{1} << qubit;
     if (has_avx2 && half >= 2)
         apply_single_avx2(parts, first, end, half, matrix);
