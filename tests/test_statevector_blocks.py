@@ -93,6 +93,32 @@ def test_small_blocks_match_the_reference(blocks, n_qubits, block_qubits):
         assert exact(blocked_run(blocks, circuit, n_qubits, block_qubits)) == exact(reference_run(circuit, n_qubits))
 
 
+def conjugations(rng, n_qubits):
+    """cx c,t; U on t; cx c,t for every ordered pair of qubits (the engine runs each
+    triple as one gate), between gates that keep the amplitudes apart."""
+    gates = []
+    for c in range(n_qubits):
+        for t in range(n_qubits):
+            if c != t:
+                gates += [("cx", [c, t], []), (rng.choice(SINGLE), [t], [random_angle(rng) for _ in range(3)]),
+                          ("cx", [c, t], []), ("ry", [rng.randrange(n_qubits)], [random_angle(rng)])]
+    return random_circuit(rng, n_qubits, 6) + gates
+
+
+@pytest.mark.parametrize("n_qubits", [3, 6])
+def test_conjugated_gates_in_one_block_match_the_reference(n_qubits):
+    # Every control and target position, qubit 0 and the lanes of one register included.
+    circuit = conjugations(random.Random(n_qubits), n_qubits)
+    assert exact(vesko_core.run_statevector(circuit, n_qubits)) == exact(reference_run(circuit, n_qubits))
+
+
+@pytest.mark.same_on_every_build
+@pytest.mark.parametrize("n_qubits, block_qubits", [(5, 2), (7, 3), (8, 5)])
+def test_conjugated_gates_across_blocks_match_the_reference(blocks, n_qubits, block_qubits):
+    circuit = conjugations(random.Random(n_qubits), n_qubits)
+    assert exact(blocked_run(blocks, circuit, n_qubits, block_qubits)) == exact(reference_run(circuit, n_qubits))
+
+
 @pytest.mark.same_on_every_build
 @pytest.mark.parametrize("angle", [math.nan, math.inf, -math.inf, -0.0])
 def test_awkward_angles_inside_a_blocked_run(blocks, angle):
@@ -103,7 +129,8 @@ def test_awkward_angles_inside_a_blocked_run(blocks, angle):
     circuit = random_circuit(rng, n, 10)
     for q in [0, 6, 3, 5, 1]:
         circuit += [("rx", [q], [angle]), ("cx", [q, (q + 4) % n], []), ("u", [(q + 2) % n], [0.3, angle, 1.1]),
-                    ("x", [q], []), ("y", [(q + 5) % n], []), ("z", [q], []), ("cz", [q, 6 - q], [])]
+                    ("x", [q], []), ("y", [(q + 5) % n], []), ("z", [q], []), ("cz", [q, 6 - q], []),
+                    ("cx", [q, (q + 1) % n], []), ("rz", [(q + 1) % n], [angle]), ("cx", [q, (q + 1) % n], [])]
     assert exact(blocked_run(blocks, circuit, n, 3)) == exact(reference_run(circuit, n))
 
 

@@ -107,83 +107,174 @@ template <class Lanes>
     }
 }
 
+// Which member of each pair is the low one. A single-qubit gate between two cx
+// gates on its qubit (cx c,t; U on t; cx c,t) acts as U where bit c is clear and
+// as U with the roles of each pair's members exchanged where bit c is set: the
+// amplitude the first cx moves is the one the last moves back.
+struct Roles {
+    int control = -1;        // a bit inside the chunk whose set value exchanges the roles, or -1
+    bool exchanged = false;  // with no such bit: whether every pair's roles are exchanged
+};
+
+// U with its rows and columns exchanged: applied to a pair, the same products as
+// U with the pair's roles exchanged, each sum taken the other way round (which
+// changes no bit of a sum, only which NaN of two it keeps).
+GateMatrix exchanged_roles(const GateMatrix& m) { return {m.m11, m.m10, m.m01, m.m00}; }
+
+template <class Lanes>
+struct RoleLanes {
+    MatrixLanes<Lanes> plain;
+    MatrixLanes<Lanes> mixed;  // lanes whose amplitude has the control bit set take exchanged_roles
+};
+
+template <class Lanes>
+[[gnu::always_inline]] inline RoleLanes<Lanes> role_lanes(const GateMatrix& matrix, Roles roles) {
+    constexpr std::size_t amplitudes = sizeof(Lanes) / sizeof(double) / 2;
+    RoleLanes<Lanes> lanes{matrix_lanes<Lanes>(matrix), {}};
+    if (roles.control < 0 || (std::size_t{1} << roles.control) >= amplitudes) return lanes;
+    const MatrixLanes<Lanes> other = matrix_lanes<Lanes>(exchanged_roles(matrix));
+    lanes.mixed = lanes.plain;
+    for (std::size_t a = 0; a < amplitudes; ++a) {
+        if (!((a >> roles.control) & 1)) continue;
+        for (std::size_t lane = 2 * a; lane < 2 * a + 2; ++lane) {
+            lanes.mixed.m00.re[lane] = other.m00.re[lane], lanes.mixed.m00.signed_im[lane] = other.m00.signed_im[lane];
+            lanes.mixed.m01.re[lane] = other.m01.re[lane], lanes.mixed.m01.signed_im[lane] = other.m01.signed_im[lane];
+            lanes.mixed.m10.re[lane] = other.m10.re[lane], lanes.mixed.m10.signed_im[lane] = other.m10.signed_im[lane];
+            lanes.mixed.m11.re[lane] = other.m11.re[lane], lanes.mixed.m11.signed_im[lane] = other.m11.signed_im[lane];
+        }
+    }
+    return lanes;
+}
+
+// The pairs (low[k], high[k]), k < count, with their roles: low[0]'s index is a
+// multiple of 2^(control + 1), and count one of 2^(control + 1) too.
+template <class Lanes>
+[[gnu::always_inline]] inline void pair_runs(double* low, double* high, std::size_t count,
+                                             const RoleLanes<Lanes>& m, Roles roles) {
+    constexpr std::size_t amplitudes = sizeof(Lanes) / sizeof(double) / 2;
+    if (roles.control < 0) {
+        if (roles.exchanged) return pair_run(high, low, count, m.plain);
+        return pair_run(low, high, count, m.plain);
+    }
+    const std::size_t run = std::size_t{1} << roles.control;
+    if (run < amplitudes) return pair_run(low, high, count, m.mixed);
+    for (std::size_t k = 0; k < count; k += 2 * run) {
+        pair_run(low + 2 * k, high + 2 * k, run, m.plain);
+        pair_run(high + 2 * (k + run), low + 2 * (k + run), run, m.plain);
+    }
+}
+
 // Qubit 0 with four lanes: each pair (j, j + 1) fills one register [a0 | a1].
 // With its halves exchanged, [a1 | a0], the new pair is
 // [m01*a1 + m00*a0 | m10*a0 + m11*a1]: the same products and sums.
-[[gnu::always_inline]] inline void qubit0_run(double* chunk, std::size_t count, const GateMatrix& matrix) {
+struct Qubit0Lanes {
+    EntryLanes<f64x4> straight, crossed;
+};
+
+[[gnu::always_inline]] inline Qubit0Lanes qubit0_lanes(const GateMatrix& matrix) {
     const Complex m00 = matrix.m00, m01 = matrix.m01, m10 = matrix.m10, m11 = matrix.m11;
-    const EntryLanes<f64x4> straight{f64x4{m00.re, m00.re, m11.re, m11.re}, f64x4{-m00.im, m00.im, -m11.im, m11.im}};
-    const EntryLanes<f64x4> crossed{f64x4{m01.re, m01.re, m10.re, m10.re}, f64x4{-m01.im, m01.im, -m10.im, m10.im}};
+    return {{f64x4{m00.re, m00.re, m11.re, m11.re}, f64x4{-m00.im, m00.im, -m11.im, m11.im}},
+            {f64x4{m01.re, m01.re, m10.re, m10.re}, f64x4{-m01.im, m01.im, -m10.im, m10.im}}};
+}
+
+[[gnu::always_inline]] inline void qubit0_run(double* chunk, std::size_t count, const Qubit0Lanes& m) {
     for (std::size_t k = 0; k < 2 * count; k += 4) {
         const f64x4 pair = load<f64x4>(chunk + k);
         const f64x4 exchanged = __builtin_shufflevector(pair, pair, 2, 3, 0, 1);
-        store(chunk + k, multiply_lanes(crossed, exchanged) + multiply_lanes(straight, pair));
+        store(chunk + k, multiply_lanes(m.crossed, exchanged) + multiply_lanes(m.straight, pair));
+    }
+}
+
+// Qubit 0 with its roles: the control bit, if any, is above qubit 0, so whole
+// registers share it.
+[[gnu::always_inline]] inline void qubit0_runs(double* chunk, std::size_t count, const GateMatrix& matrix,
+                                               Roles roles) {
+    const Qubit0Lanes plain = qubit0_lanes(matrix), other = qubit0_lanes(exchanged_roles(matrix));
+    if (roles.control < 0) return qubit0_run(chunk, count, roles.exchanged ? other : plain);
+    const std::size_t run = std::size_t{1} << roles.control;
+    for (std::size_t k = 0; k < count; k += 2 * run) {
+        qubit0_run(chunk + 2 * k, run, plain);
+        qubit0_run(chunk + 2 * (k + run), run, other);
     }
 }
 
 // A single-qubit gate on qubit q of a chunk of `count` contiguous amplitudes
-// (2^q < count), with registers of `Lanes`.
+// (2^q < count), with registers of `Lanes`; a control bit of `roles` lies inside
+// the chunk.
 template <class Lanes>
 [[gnu::always_inline]] inline void within_with(double* chunk, std::size_t count, unsigned qubit,
-                                               const GateMatrix& matrix) {
+                                               const GateMatrix& matrix, Roles roles) {
     constexpr std::size_t amplitudes = sizeof(Lanes) / sizeof(double) / 2;
     const std::size_t half = std::size_t{1} << qubit;
     if constexpr (amplitudes > 2) {
         // The eight-lane registers take pairs two apart or more; nearer pairs
         // go four lanes at a time.
-        if (half < amplitudes) return within_with<f64x4>(chunk, count, qubit, matrix);
+        if (half < amplitudes) return within_with<f64x4>(chunk, count, qubit, matrix, roles);
     } else if constexpr (amplitudes == 2) {
-        if (half == 1) return qubit0_run(chunk, count, matrix);
+        if (half == 1) return qubit0_runs(chunk, count, matrix, roles);
     }
-    const MatrixLanes<Lanes> m = matrix_lanes<Lanes>(matrix);
-    for (std::size_t base = 0; base < count; base += 2 * half)
-        pair_run(chunk + 2 * base, chunk + 2 * (base + half), half, m);
+    const RoleLanes<Lanes> m = role_lanes<Lanes>(matrix, roles);
+    const bool control_above = roles.control > static_cast<int>(qubit);
+    for (std::size_t base = 0; base < count; base += 2 * half) {
+        // A control bit above the qubit is the same for the whole run of pairs.
+        const Roles run_roles = control_above ? Roles{-1, ((base >> roles.control) & 1) != 0} : roles;
+        pair_runs(chunk + 2 * base, chunk + 2 * (base + half), half, m, run_roles);
+    }
 }
 
 template <class Lanes>
 [[gnu::always_inline]] inline void across_with(double* low, double* high, std::size_t count,
-                                               const GateMatrix& matrix) {
+                                               const GateMatrix& matrix, Roles roles) {
     constexpr std::size_t amplitudes = sizeof(Lanes) / sizeof(double) / 2;
     if constexpr (amplitudes > 1) {
-        if (count < amplitudes) return across_with<f64x2>(low, high, count, matrix);
+        if (count < amplitudes) return across_with<f64x2>(low, high, count, matrix, roles);
     }
-    pair_run(low, high, count, matrix_lanes<Lanes>(matrix));
+    pair_runs(low, high, count, role_lanes<Lanes>(matrix, roles), roles);
 }
 
-void within_baseline(double* chunk, std::size_t count, unsigned qubit, const GateMatrix& matrix) {
-    within_with<f64x2>(chunk, count, qubit, matrix);
+using Within = void (*)(double* chunk, std::size_t count, unsigned qubit, const GateMatrix& matrix, Roles roles);
+using Across = void (*)(double* low, double* high, std::size_t count, const GateMatrix& matrix, Roles roles);
+
+void within_baseline(double* chunk, std::size_t count, unsigned qubit, const GateMatrix& matrix, Roles roles) {
+    within_with<f64x2>(chunk, count, qubit, matrix, roles);
 }
-void across_baseline(double* low, double* high, std::size_t count, const GateMatrix& matrix) {
-    across_with<f64x2>(low, high, count, matrix);
+void across_baseline(double* low, double* high, std::size_t count, const GateMatrix& matrix, Roles roles) {
+    across_with<f64x2>(low, high, count, matrix, roles);
 }
 #if VESKO_X86_64
-VESKO_TARGET("avx2") void within_avx2(double* chunk, std::size_t count, unsigned qubit, const GateMatrix& matrix) {
-    within_with<f64x4>(chunk, count, qubit, matrix);
+VESKO_TARGET("avx2") void within_avx2(double* chunk, std::size_t count, unsigned qubit, const GateMatrix& matrix,
+                                      Roles roles) {
+    within_with<f64x4>(chunk, count, qubit, matrix, roles);
 }
-VESKO_TARGET("avx2") void across_avx2(double* low, double* high, std::size_t count, const GateMatrix& matrix) {
-    across_with<f64x4>(low, high, count, matrix);
+VESKO_TARGET("avx2") void across_avx2(double* low, double* high, std::size_t count, const GateMatrix& matrix,
+                                      Roles roles) {
+    across_with<f64x4>(low, high, count, matrix, roles);
 }
 VESKO_TARGET("avx512f") void within_avx512(double* chunk, std::size_t count, unsigned qubit,
-                                           const GateMatrix& matrix) {
-    within_with<f64x8>(chunk, count, qubit, matrix);
+                                           const GateMatrix& matrix, Roles roles) {
+    within_with<f64x8>(chunk, count, qubit, matrix, roles);
 }
 VESKO_TARGET("avx512f") void across_avx512(double* low, double* high, std::size_t count,
-                                           const GateMatrix& matrix) {
-    across_with<f64x8>(low, high, count, matrix);
+                                           const GateMatrix& matrix, Roles roles) {
+    across_with<f64x8>(low, high, count, matrix, roles);
 }
 #else
-constexpr auto within_avx2 = within_baseline, within_avx512 = within_baseline;
-constexpr auto across_avx2 = across_baseline, across_avx512 = across_baseline;
+constexpr Within within_avx2 = within_baseline, within_avx512 = within_baseline;
+constexpr Across across_avx2 = across_baseline, across_avx512 = across_baseline;
 #endif
 
-// Exchanges and sign flips are data movement: plain loops, which the compiler
-// vectorises as it likes without changing a bit.
-void exchange_run(double* a, double* b, std::size_t count) {
-    for (std::size_t k = 0; k < 2 * count; ++k) std::swap(a[k], b[k]);
+// Exchanges and sign flips are data movement, an amplitude (two lanes) at a
+// time: a negation flips the sign bit of each part, +0.0 becoming -0.0.
+[[gnu::always_inline]] inline void exchange_run(double* a, double* b, std::size_t count) {
+    for (std::size_t k = 0; k < 2 * count; k += 2) {
+        const f64x2 first = load<f64x2>(a + k);
+        store(a + k, load<f64x2>(b + k));
+        store(b + k, first);
+    }
 }
 
-void negate_run(double* parts, std::size_t count) {
-    for (std::size_t k = 0; k < 2 * count; ++k) parts[k] = -parts[k];
+[[gnu::always_inline]] inline void negate_run(double* parts, std::size_t count) {
+    for (std::size_t k = 0; k < 2 * count; k += 2) store(parts + k, -load<f64x2>(parts + k));
 }
 
 // One bit of an index that a two-qubit gate tests, and the value it wants.
@@ -250,6 +341,7 @@ public:
     void run(const CompiledGate& gate, std::size_t base) {
         switch (gate.kind) {
             case GateKind::single:
+            case GateKind::conjugated:
                 return single(gate, base);
             case GateKind::cx:
                 if (gate.q0 == gate.q1) return;
@@ -285,18 +377,28 @@ private:
 
     double* amplitude(std::size_t index) const { return parts_ + 2 * index; }
 
+    // A single-qubit gate, or a conjugated one (its control q0 exchanging the
+    // roles of the pairs of its target q1).
     void single(const CompiledGate& gate, std::size_t base) {
-        static const auto within = simd::dispatch(within_baseline, within_avx2, within_avx512);
-        static const auto across = simd::dispatch(across_baseline, across_avx2, across_avx512);
+        static const Within within = simd::dispatch(within_baseline, within_avx2, within_avx512);
+        static const Across across = simd::dispatch(across_baseline, across_avx2, across_avx512);
+        const bool conjugated = gate.kind == GateKind::conjugated;
+        const unsigned target = conjugated ? gate.q1 : gate.q0;
         const std::size_t length = layout_.chunk_length();
-        const auto& offsets = layout_.chunk_offsets;
-        if (gate.q0 < layout_.inner) {
-            for (std::size_t offset : offsets) within(amplitude(base + offset), length, gate.q0, gate.matrix);
-            return;
+        for (std::size_t offset : layout_.chunk_offsets) {
+            const std::size_t first = base + offset;
+            Roles roles;
+            if (conjugated && gate.q0 < layout_.inner)
+                roles.control = static_cast<int>(gate.q0);
+            else if (conjugated)
+                roles.exchanged = ((first >> gate.q0) & 1) != 0;
+            if (target < layout_.inner) {
+                within(amplitude(first), length, target, gate.matrix, roles);
+            } else {
+                const std::size_t bit = std::size_t{1} << target;
+                if (!(offset & bit)) across(amplitude(first), amplitude(first + bit), length, gate.matrix, roles);
+            }
         }
-        const std::size_t bit = std::size_t{1} << gate.q0;
-        for (std::size_t offset : offsets)
-            if (!(offset & bit)) across(amplitude(base + offset), amplitude(base + offset + bit), length, gate.matrix);
     }
 
     // The tests of `tests` on bits inside a chunk, lowest first; false when a
@@ -378,6 +480,8 @@ std::uint64_t paired_qubits(const CompiledGate& gate) {
             return std::uint64_t{1} << gate.q0;
         case GateKind::cx:
             return gate.q0 == gate.q1 ? 0 : std::uint64_t{1} << gate.q1;
+        case GateKind::conjugated:
+            return std::uint64_t{1} << gate.q1;
         case GateKind::swap:
             return gate.q0 == gate.q1 ? 0 : (std::uint64_t{1} << gate.q0) | (std::uint64_t{1} << gate.q1);
         case GateKind::cz:
@@ -439,6 +543,29 @@ std::vector<Segment> schedule(std::span<const CompiledGate> gates, unsigned n_qu
     return segments;
 }
 
+// cx c,t; U on t; cx c,t (c and t different), as a ring of QAOA edges runs
+// them, become one conjugated gate: one pass instead of three.
+std::vector<CompiledGate> fold_conjugations(std::span<const CompiledGate> gates) {
+    std::vector<CompiledGate> folded;
+    folded.reserve(gates.size());
+    for (std::size_t g = 0; g < gates.size(); ++g) {
+        const CompiledGate& gate = gates[g];
+        if (gate.kind == GateKind::cx && gate.q0 != gate.q1 && g + 2 < gates.size() &&
+            gates[g + 1].kind == GateKind::single && gates[g + 1].q0 == gate.q1 && gates[g + 2].kind == GateKind::cx &&
+            gates[g + 2].q0 == gate.q0 && gates[g + 2].q1 == gate.q1) {
+            CompiledGate conjugated = gates[g + 1];
+            conjugated.kind = GateKind::conjugated;
+            conjugated.q0 = gate.q0;
+            conjugated.q1 = gate.q1;
+            folded.push_back(conjugated);
+            g += 2;
+        } else {
+            folded.push_back(gate);
+        }
+    }
+    return folded;
+}
+
 // An amplitude update is a whole memory round trip, so polls come four times
 // as often as the usual budget.
 constexpr std::uint64_t amplitudes_per_poll = interrupt::operations_per_poll / 4;
@@ -459,6 +586,8 @@ unsigned default_block_qubits() {
 void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_qubits, bool from_basis_zero,
                  const DiagonalValues* diagonal, unsigned block_qubits) {
     block_qubits = std::max(block_qubits, 2u);  // a block holds the two qubits of any gate
+    const std::vector<CompiledGate> folded = fold_conjugations(gates);
+    gates = folded;
     InterruptPoints points(amplitudes_per_poll);
     bool zero_first = from_basis_zero;
     for (const Segment& segment : schedule(gates, n_qubits, block_qubits)) {

@@ -24,7 +24,7 @@ struct GateMatrix {
     Complex m00, m01, m10, m11;
 };
 
-enum class GateKind : std::uint8_t { single, cx, cz, swap, diagonal };
+enum class GateKind : std::uint8_t { single, cx, cz, swap, diagonal, conjugated };
 
 // A gate ready to run.
 //   single: matrix on qubit q0. Pair (j, j + 2^q0), bit q0 of j clear:
@@ -36,6 +36,8 @@ enum class GateKind : std::uint8_t { single, cx, cz, swap, diagonal };
 //           and bit q1 clear (nothing when q0 == q1).
 //   diagonal: amplitude j <- a_j * (cos(angle * d_j), -sin(angle * d_j)), with d
 //           the run's DiagonalValues.
+//   conjugated: cx q0,q1, then matrix on q1, then cx q0,q1, in one pass (the
+//           engine folds such triples itself).
 struct CompiledGate {
     GateKind kind = GateKind::single;
     unsigned q0 = 0;
