@@ -573,6 +573,11 @@ constexpr std::uint64_t amplitudes_per_poll = interrupt::operations_per_poll / 4
 }  // namespace
 
 unsigned default_block_qubits() {
+#if defined(VESKO_TEST_BLOCK_QUBITS)
+    // A test build's blocks: a few amplitudes, so that every gate of the suite's
+    // small circuits crosses a block boundary.
+    return VESKO_TEST_BLOCK_QUBITS;
+#else
     // Half the second-level cache, the rest left to the other data and the
     // hardware's own use; 256 KiB where the platform does not say.
     static const unsigned qubits = [] {
@@ -581,6 +586,7 @@ unsigned default_block_qubits() {
         return std::clamp(static_cast<unsigned>(std::bit_width(amplitudes) - 1), 10u, 20u);
     }();
     return qubits;
+#endif
 }
 
 void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_qubits, bool from_basis_zero,
