@@ -423,6 +423,36 @@ def test_docstring_examples_run(name):
     assert result.failed == 0, "".join(report)
 
 
+# The blocks an array function's docstring writes itself: what it returns, its
+# example, and the memory refusal where the result's size differs.
+RESULT_BLOCKS = ("Returns:", "Example:", "    MemoryError:")
+
+
+def without_blocks(docstring, headings):
+    """The docstring less each block starting with one of `headings`: that line and
+    the lines after it that are blank or indented deeper."""
+    kept, depth = [], None
+    for line in docstring.split("\n"):
+        if depth is not None and line.strip() and len(line) - len(line.lstrip(" ")) <= depth:
+            depth = None
+        if depth is None and line.startswith(headings):
+            depth = len(line) - len(line.lstrip(" "))
+        if depth is None:
+            kept.append(line)
+    return "\n".join(kept)
+
+
+@pytest.mark.parametrize("name", SHARED)
+def test_docstring_is_the_counterparts_with_its_own_results(name):
+    # The contract is written once, in vesko_core's docstring; the array function
+    # replaces what its numpy results change, and those blocks are its own.
+    docstring, counterpart = getattr(arrays, name).__doc__, getattr(vesko_core, name).__doc__
+    assert without_blocks(docstring, RESULT_BLOCKS) == without_blocks(counterpart, RESULT_BLOCKS)
+    for heading in ("Returns:", "Example:"):
+        others = tuple(h for h in RESULT_BLOCKS if h != heading)
+        assert without_blocks(docstring, others) != without_blocks(counterpart, others), heading
+
+
 def test_stub_docstrings_are_the_runtime_docstrings():
     stub = ast.parse((ROOT / "python" / "vesko_core_arrays-stubs" / "__init__.pyi").read_text(encoding="utf-8"))
     functions = {node.name: ast.get_docstring(node) for node in stub.body if isinstance(node, ast.FunctionDef)}
