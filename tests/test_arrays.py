@@ -16,9 +16,9 @@ import subprocess
 import sys
 from pathlib import Path
 
-import helpers
 import numpy as np
 import pytest
+from surface import counterparts, samples
 
 import vesko_core
 import vesko_core_arrays as arrays
@@ -352,17 +352,17 @@ def test_energies_refusals(args, error, message):
 
 
 # ---------------------------------------------------------------------------
-# The comparison that the fuzzer judges the module's results by (tests/helpers.py).
+# The comparison that the fuzzer judges the module's results by (tools/surface/counterparts.py).
 
 @pytest.mark.parametrize("name", arrays.__all__)
 def test_the_fuzzers_comparison_accepts_the_results_and_names_a_changed_value(name):
-    valid = helpers.sample_calls()[f"vesko_core_arrays.{name}"].valid
-    core = getattr(vesko_core, helpers.ARRAY_COUNTERPARTS[name])(*valid)
+    valid = samples.sample_calls()[f"vesko_core_arrays.{name}"].valid
+    core = getattr(vesko_core, counterparts.ARRAY_COUNTERPARTS[name])(*valid)
     result = getattr(arrays, name)(*valid)
-    assert helpers.array_result_differences(name, result, core) == []
+    assert counterparts.array_result_differences(name, result, core) == []
     changed = result if isinstance(result, np.ndarray) else result[-1]
     changed.flat[-1] += 3 if changed.dtype == np.uint8 else 1000.5
-    assert helpers.array_result_differences(name, result, core) != []
+    assert counterparts.array_result_differences(name, result, core) != []
 
 
 @pytest.mark.parametrize(("name", "args"), [
@@ -373,8 +373,8 @@ def test_the_fuzzers_comparison_accepts_the_results_and_names_a_changed_value(na
     ("qubo_energies", ([], 0)),
 ])
 def test_the_fuzzers_comparison_takes_empty_results(name, args):
-    core = getattr(vesko_core, helpers.ARRAY_COUNTERPARTS[name])(*args)
-    assert helpers.array_result_differences(name, getattr(arrays, name)(*args), core) == []
+    core = getattr(vesko_core, counterparts.ARRAY_COUNTERPARTS[name])(*args)
+    assert counterparts.array_result_differences(name, getattr(arrays, name)(*args), core) == []
 
 
 # ---------------------------------------------------------------------------

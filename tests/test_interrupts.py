@@ -20,7 +20,7 @@ import pytest
 
 import vesko_core
 from helpers import UNDER_EMULATION
-from long_calls import LONG_CALLS
+from surface.long_calls import LONG_CALLS
 
 # The children get their signals from os.kill and SIGALRM timers, which Windows
 # does not have.

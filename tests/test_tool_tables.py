@@ -11,8 +11,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-import helpers
 import pytest
+from surface import samples
 
 import vesko_core
 import vesko_core_arrays
@@ -81,8 +81,8 @@ def drop_fuzz_row(monkeypatch, tmp_path):
 
 def drop_sample_row(check):
     def drop(monkeypatch, tmp_path):
-        table = helpers.sample_calls
-        monkeypatch.setattr(helpers, "sample_calls", lambda *sizes: {
+        table = samples.sample_calls
+        monkeypatch.setattr(samples, "sample_calls", lambda *sizes: {
             key: calls for key, calls in table(*sizes).items() if key != "Variable.domain"})
         return check
     return drop
@@ -114,9 +114,9 @@ def test_rows_for_what_the_module_does_not_have_are_named(monkeypatch, tmp_path)
     monkeypatch.setitem(kinds.PARAMETER_KINDS, "ecc.retired_kernel", {})
     assert kinds.gaps() == ["parameter kinds of ecc.retired_kernel in tools/fuzz/kinds.py PARAMETER_KINDS, "
                             "which the module does not have"]
-    table = helpers.sample_calls
-    monkeypatch.setattr(helpers, "sample_calls", lambda *sizes: {**table(*sizes), "Variable.retired": None})
-    assert helpers.table_gaps() == ["a sample call of Variable.retired in tests/helpers.py sample_calls(), "
+    table = samples.sample_calls
+    monkeypatch.setattr(samples, "sample_calls", lambda *sizes: {**table(*sizes), "Variable.retired": None})
+    assert samples.table_gaps() == ["a sample call of Variable.retired in tools/surface/samples.py sample_calls(), "
                                     "which the module does not have"]
     stubs = tmp_path / "vesko_core-stubs"
     shutil.copytree(gen_stubs.STUB_DIR, stubs)
@@ -130,8 +130,8 @@ def test_rows_for_what_the_module_does_not_have_are_named(monkeypatch, tmp_path)
 @pytest.mark.parametrize("support", ["from the support module", "from a fault, without the support module"])
 def test_taking_the_internal_error_class_writes_nothing_to_stderr(support):
     hide_support = "sys.modules['_vesko_core'] = None\n" if "without" in support else ""
-    code = (f"import sys\nsys.path.insert(0, {str(ROOT / 'tests')!r})\n{hide_support}"
-            "import helpers\nhelpers.use_host_standin()\n"
-            "print(helpers.InternalError.__name__, helpers.InternalError.__bases__[0].__name__)")
+    code = (f"import sys\nsys.path.insert(0, {str(ROOT / 'tools')!r})\n{hide_support}"
+            "import surface\nsurface.use_host_standin()\n"
+            "print(surface.InternalError.__name__, surface.InternalError.__bases__[0].__name__)")
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
     assert (run.returncode, run.stdout, run.stderr) == (0, "InternalError BaseException\n", "")
