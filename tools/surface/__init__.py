@@ -125,6 +125,18 @@ def class_paths(root=None):
             if isinstance(getattr(module, name), type)}
 
 
+def functions_and_methods(root=None):
+    """The qualified names of every module function and method, in registration
+    order ("ecc.select_patches", "IsingSimulator.solve_exact",
+    "vesko_core_arrays.qubo_energies"): the entries that run a kernel."""
+    return [*functions(root), *(f"{name}.{method}" for name, cls in classes(root).items() for method in methods(cls))]
+
+
+def constructors(root=None):
+    """The names of the classes that have a constructor, in registration order."""
+    return [name for name, cls in classes(root).items() if has_constructor(cls)]
+
+
 def resolve_entry(key):
     """What an entry of the table of samples names: ("function", function),
     ("constructor", class), ("method", method descriptor) or ("attribute",
