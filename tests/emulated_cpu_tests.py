@@ -15,7 +15,6 @@ EMULATED_CPU_TESTS = {
     "IsingSimulator.solve_exact": ["tests/test_logical_graph.py"],
     "simulate_qubo_runs": ["tests/test_noisy_runs.py"],
     "stoer_wagner_bisect": ["tests/test_graph_partition.py"],
-    # Its AVX2 gates are chosen by a tier check of its own (simd::tier).
     "run_statevector": ["tests/test_statevector.py"],
     # Not vectorised: in the gate's list from its start.
     "cutting.reconstruct_expectation": ["tests/test_reconstruct.py"],
@@ -27,6 +26,8 @@ EMULATED_CPU_TESTS = {
                                                "tests/test_arrays.py::test_spectrum_documented_cases"],
     "vesko_core_arrays.simulate_qubo_runs": ["tests/test_arrays.py::test_runs_equal_vesko_core",
                                              "tests/test_arrays.py::test_runs_edge_cases"],
+    "vesko_core_arrays.run_statevector": ["tests/test_arrays.py::test_statevector_equals_vesko_core",
+                                          "tests/test_arrays.py::test_statevector_documented_cases"],
 }
 
 

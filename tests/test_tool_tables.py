@@ -191,21 +191,42 @@ def test_taking_the_internal_error_class_writes_nothing_to_stderr(support):
 SRC = ROOT / "src"
 
 
+def included(path):
+    """The headers `path` includes, directly or through the headers it includes."""
+    found, pending = set(), [path]
+    while pending:
+        current = pending.pop()
+        for name in re.findall(r'#include "([^"]+)"', current.read_text(encoding="utf-8")):
+            header = (current.parent / name).resolve()
+            if header.is_file() and header not in found:
+                found.add(header)
+                pending.append(header)
+    return found
+
+
 def vectorised_entries(src=SRC):
     """{entry: kernel source} of every function and method bound in a binding file
-    that includes the header of a kernel calling simd::dispatch( (a comment's
-    mention aside)."""
-    kernels = {}
-    for path in sorted(src.rglob("*.cpp")):
+    that includes, directly or not, the header of a kernel calling simd::dispatch(
+    (a comment's mention aside) or of a kernel that includes such a header."""
+    kernels = [path for path in sorted(src.rglob("*.cpp")) if not path.name.endswith("_bind.cpp")]
+    vectorised = {}  # kernel header: the source that calls simd::dispatch(
+    for path in kernels:
         lines = path.read_text(encoding="utf-8").splitlines()
-        if not path.name.endswith("_bind.cpp") and any("simd::dispatch(" in line.split("//")[0] for line in lines):
-            kernels[path.with_suffix(".hpp").resolve()] = path.relative_to(src)
+        if any("simd::dispatch(" in line.split("//")[0] for line in lines):
+            vectorised[path.with_suffix(".hpp").resolve()] = path.relative_to(src)
+    grown = True
+    while grown:
+        grown = False
+        for path in kernels:
+            header = path.with_suffix(".hpp").resolve()
+            reached = [vectorised[h] for h in sorted(included(path)) if h in vectorised]
+            if header not in vectorised and reached:
+                vectorised[header], grown = reached[0], True
     qualified = {name.rpartition(".")[2]: name for name in surface.functions(vesko_core)}
     found = {}
     for binding in sorted(src.rglob("*_bind.cpp")):
         text = binding.read_text(encoding="utf-8")
-        included = [(binding.parent / header).resolve() for header in re.findall(r'#include "([^"]+)"', text)]
-        runs = [kernels[header] for header in included if header in kernels]
+        runs = [vectorised[header] for header in sorted(included(binding)) if header in vectorised]
         if not runs:
             continue
         prefix = "vesko_core_arrays." if binding.parent.name == "arrays" else ""
@@ -248,9 +269,18 @@ def test_a_vectorised_kernel_added_without_its_tests_is_named(tmp_path):
     kernel.write_text('#include "new_kernel.hpp"\n// simd::dispatch( in a comment does not count\n'
                       "static const auto pick = simd::dispatch(pick_sse2, pick_avx2);\n")
     (tmp_path / "graphs" / "other.cpp").write_text("// simd::dispatch(a, b) is only mentioned here\n")
+    for name in ("new_kernel.hpp", "other.hpp", "front.hpp"):
+        (tmp_path / "graphs" / name).write_text("#pragma once\n")
+    # A kernel that runs it through its header, bound as a method.
+    (tmp_path / "graphs" / "front.cpp").write_text('#include "front.hpp"\n#include "new_kernel.hpp"\n')
     (tmp_path / "graphs" / "new_kernel_bind.cpp").write_text(
         '#include "../binding/registry.hpp"\n#include "new_kernel.hpp"\n'
         'VESKO_FUNCTION(new_kernel, &vesko::new_kernel, "new_kernel(x)\\n--\\n\\n")\n')
-    assert vectorised_entries(tmp_path) == {"new_kernel": Path("graphs/new_kernel.cpp")}
-    assert emulated_cpu_gaps(tmp_path) == ["new_kernel runs src/graphs/new_kernel.cpp, which calls simd::dispatch(, "
-                                           "but has no tests in tests/emulated_cpu_tests.py EMULATED_CPU_TESTS"]
+    (tmp_path / "graphs" / "front_bind.cpp").write_text(
+        '#include "../binding/registry.hpp"\n#include "front.hpp"\n#include "other.hpp"\n'
+        'VESKO_CLASS(Front, .method<&front>("run($self, x)\\n--\\n\\n"));\n')
+    kernel = Path("graphs/new_kernel.cpp")
+    assert vectorised_entries(tmp_path) == {"new_kernel": kernel, "Front.run": kernel}
+    assert emulated_cpu_gaps(tmp_path) == [
+        f"{entry} runs src/graphs/new_kernel.cpp, which calls simd::dispatch(, but has no tests in "
+        "tests/emulated_cpu_tests.py EMULATED_CPU_TESTS" for entry in ("Front.run", "new_kernel")]

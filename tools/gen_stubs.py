@@ -6,8 +6,10 @@ Each text is written in one place:
 
 - a function's docstring, and the class, method and attribute docstrings the
   contract fixes (StackelbergSolver's and EquilibriumScore's, and the class docs
-  of the records), live in the C++ registrations (src/**/*_bind.cpp); the stub
-  carries a copy that this script writes;
+  of the records), live in the C++ registrations (src/**/*_bind.cpp; a
+  function both modules have, in src/**/*_doc.hpp beside vesko_core's, which
+  the companion's registration takes with its own result blocks in place); the
+  stub carries a copy that this script writes;
 - so does vesko_core_arrays's module docstring (src/arrays/module.cpp);
 - everything the runtime cannot carry (the other module docstrings, the class
   docs and examples, the method and attribute docs of the other classes, and
