@@ -54,15 +54,15 @@ constexpr std::string_view line_at(std::string_view text, std::size_t start) {
     return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-// [start, end) of the block whose first line starts with `heading`: that line
-// and the lines after it that are blank or indented deeper, less trailing
-// blank lines. Calls a function of docstring_mismatch unless exactly one line
-// starts with `heading`.
 struct Span {
     std::size_t start;
     std::size_t end;
 };
 
+// [start, end) of the block whose first line starts with `heading`: that line
+// and the lines after it that are blank or indented deeper, less trailing
+// blank lines. Calls a function of docstring_mismatch unless exactly one line
+// starts with `heading`.
 consteval Span find_block(std::string_view text, std::string_view heading) {
     std::size_t start = std::string_view::npos;
     for (std::size_t at = 0; at != std::string_view::npos;) {
