@@ -10,10 +10,10 @@ repeats exactly on a busy machine, so a slowdown of a few percent shows.
 Every entry with a loop is called in one interpreter under callgrind (inputs from
 benchmarks/inputs.py, whose UNCOUNTED says why each other entry is left out;
 coverage_gaps() names an entry of the modules in neither, or counted without a
-baseline, and the test suite runs it: tests/test_tool_tables.py). The count covers the call alone: argument conversion,
-kernel, result objects; the result is freed after the window closes. The process
-is held to one logical processor, so the thread pool's chunks all run on the
-calling thread. A tiny library compiled here opens and closes the window with
+baseline, and the test suite runs it: tests/test_tool_tables.py). The count
+covers the call alone: argument conversion, kernel, result objects; the result
+is freed after the window closes. The process is held to one logical
+processor, so the thread pool's chunks all run on the calling thread. A tiny library compiled here opens and closes the window with
 callgrind's client requests, after a warm-up call, with the cyclic collector
 switched off and a fixed hash seed. Each entry is counted three times and the
 least count kept.

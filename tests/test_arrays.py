@@ -22,7 +22,8 @@ from surface import counterparts, samples
 
 import vesko_core
 import vesko_core_arrays as arrays
-from reference_qubo import qubo_energies_vectorised, qubo_energy, spectrum_key
+from numpy_peers import qubo_energies_vectorised
+from reference_qubo import qubo_energy, spectrum_key
 
 ROOT = Path(__file__).resolve().parent.parent
 CHILD_PATH = os.pathsep.join([str(ROOT / "build"), str(ROOT / "python")] + sys.path)
