@@ -27,7 +27,7 @@ PyMODINIT_FUNC PyInit_vesko_core() {
     using namespace vesko::py;
     return module_once("vesko_core", the_module, [] {
         Ref module = build_module(module_definition, registry);
-        connect_support_module();
+        connect_support_module("vesko_core");
         return module;
     });
 }

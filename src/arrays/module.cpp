@@ -30,6 +30,8 @@ PyMODINIT_FUNC PyInit_vesko_core_arrays() {
     using namespace vesko::py;
     return module_once("vesko_core_arrays", the_module, [] {
         numpy::connect();
-        return build_module(module_definition, registry);
+        Ref module = build_module(module_definition, registry);
+        connect_support_module("vesko_core_arrays");
+        return module;
     });
 }

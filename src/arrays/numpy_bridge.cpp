@@ -1,7 +1,10 @@
-// numpy through the stable ABI: the objects kept from import, and result arrays
-// over bytearray storage.
+// numpy through the stable ABI: the objects kept from import, result arrays
+// over bytearray storage, and array arguments copied out of numpy's storage.
 #include "numpy_bridge.hpp"
 
+#include <cstring>
+
+#include "../binding/arguments.hpp"
 #include "../binding/guard.hpp"
 #include "../binding/messages.hpp"
 #include "../runtime/errors.hpp"
@@ -12,9 +15,41 @@ namespace {
 
 // Kept from the first successful import for the life of the process.
 PyObject* frombuffer = nullptr;
+PyObject* asarray = nullptr;
+PyObject* ascontiguousarray = nullptr;
 PyObject* dtypes[4] = {};
 
 PyObject* dtype(Element element) { return dtypes[static_cast<int>(element)]; }
+
+// A numpy call made while reading argument `name`: numpy's TypeError is the
+// argument's, and its ValueError says which argument it was about.
+Ref numpy_call(PyObject* function, PyObject* object, PyObject* dtype, const char* name) {
+    PyObject* result = PyObject_CallFunctionObjArgs(function, object, dtype, nullptr);
+    if (result) return Ref::steal(result);
+    if (PyErr_ExceptionMatches(PyExc_ValueError)) {
+        FetchedError failure;
+        PyObject* text = exception_text(failure.value);
+        if (text) {
+            raise_with_cause(PyExc_ValueError, PyUnicode_FromFormat("%s is not an array of numbers: %U", name, text),
+                             failure.value);
+            Py_DECREF(text);
+        }
+    } else {
+        prefix_type_error(name);
+    }
+    throw ErrorAlreadySet{};
+}
+
+// Real numbers: booleans, integers and floats. Not complex numbers, whose
+// imaginary parts numpy would drop, nor strings, which it would parse, nor
+// objects (None would become NaN).
+bool real_kind(PyObject* array) {
+    Ref dtype = Ref::steal(PyObject_GetAttrString(array, "dtype"));
+    Ref kind = Ref::steal(PyObject_GetAttrString(dtype.get(), "kind"));
+    for (const char* accepted : {"b", "i", "u", "f"})
+        if (PyUnicode_CompareWithASCIIString(kind.get(), accepted) == 0) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -32,11 +67,15 @@ void connect() {
     }
     Ref numpy = Ref::steal(module);
     Ref function = Ref::steal(PyObject_GetAttrString(numpy.get(), "frombuffer"));
+    Ref as_array = Ref::steal(PyObject_GetAttrString(numpy.get(), "asarray"));
+    Ref as_contiguous = Ref::steal(PyObject_GetAttrString(numpy.get(), "ascontiguousarray"));
     Ref dtype_class = Ref::steal(PyObject_GetAttrString(numpy.get(), "dtype"));
     const char* names[4] = {"uint8", "int64", "float64", "complex128"};
     Ref made[4];
     for (int k = 0; k < 4; ++k) made[k] = Ref::steal(PyObject_CallFunction(dtype_class.get(), "s", names[k]));
     for (int k = 0; k < 4; ++k) dtypes[k] = made[k].release();
+    asarray = as_array.release();
+    ascontiguousarray = as_contiguous.release();
     frombuffer = function.release();
 }
 
@@ -54,6 +93,43 @@ Ref wrap_storage(PyObject* bytes, Element element, std::size_t rows, std::size_t
     Ref flat = wrap_storage(bytes, element);
     return Ref::steal(PyObject_CallMethod(flat.get(), "reshape", "nn", static_cast<Py_ssize_t>(rows),
                                           static_cast<Py_ssize_t>(columns)));
+}
+
+Float64Array read_float64(PyObject* object, const char* name) {
+    Ref array = numpy_call(asarray, object, nullptr, name);
+    if (!real_kind(array.get())) {
+        Ref dtype = Ref::steal(PyObject_GetAttrString(array.get(), "dtype"));
+        raise_formatted(PyExc_TypeError, "argument '%s': an array of %S cannot be converted to float64", name,
+                        dtype.get());
+        throw ErrorAlreadySet{};
+    }
+    Float64Array result;
+    Ref shape = Ref::steal(PyObject_GetAttrString(array.get(), "shape"));
+    const std::size_t dimensions = static_cast<std::size_t>(PyTuple_Size(shape.get()));
+    std::size_t count = 1;
+    for (std::size_t k = 0; k < dimensions; ++k) {
+        result.shape.push_back(Converter<std::uint64_t>::from_py(tuple_item(shape.get(), k)));
+        count *= result.shape.back();
+    }
+    // (ndim >= 1, so a 0-d array's shape is read before.)
+    Ref contiguous = numpy_call(ascontiguousarray, array.get(), dtype(Element::float64), name);
+    // The address of the array's first value, from numpy's array interface;
+    // the array is held here and no Python code runs while it is copied.
+    Ref interface = Ref::steal(PyObject_GetAttrString(contiguous.get(), "__array_interface__"));
+    PyObject* data = PyDict_GetItemString(interface.get(), "data");
+    if (!data) throw_error_already_set();
+    const void* address = PyLong_AsVoidPtr(tuple_item(data, 0));
+    if (!address && PyErr_Occurred()) throw ErrorAlreadySet{};
+    require_memory(count, sizeof(double), 0, name);
+    result.values.resize(count);
+    if (count) std::memcpy(result.values.data(), address, count * sizeof(double));
+    return result;
+}
+
+std::string shape_text(const std::vector<std::size_t>& shape) {
+    std::string text = "(";
+    for (std::size_t k = 0; k < shape.size(); ++k) text += (k ? ", " : "") + std::to_string(shape[k]);
+    return text + (shape.size() == 1 ? ",)" : ")");
 }
 
 }  // namespace vesko::py::numpy

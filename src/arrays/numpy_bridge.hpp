@@ -1,13 +1,18 @@
 // numpy as the array module reaches it through the stable ABI of 3.10, which
 // has no buffer protocol and no numpy C API: a result is a bytearray whose
 // storage the kernel fills in place, and numpy.frombuffer then wraps that
-// storage without copying it. numpy.frombuffer and the dtypes are fetched once,
-// when the module is imported, and kept for the life of the process.
+// storage without copying it; an array argument is copied out of numpy's
+// storage in one pass, at the address its array interface gives. The numpy
+// functions and the dtypes are fetched once, when the module is imported, and
+// kept for the life of the process.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "../binding/convert.hpp"
 #include "../binding/python.hpp"
 #include "../binding/ref.hpp"
 
@@ -49,4 +54,36 @@ private:
     Ref bytes_;
 };
 
+// An argument read as an array of doubles: the object itself, held for the
+// call; the binding reads it with read_float64, which names the parameter.
+struct ArrayArgument {
+    Ref object;
+};
+
+// The values of an array argument, copied, in C order, with its shape.
+struct Float64Array {
+    std::vector<double> values;
+    std::vector<std::size_t> shape;
+};
+
+// numpy.asarray(object) as float64 (from booleans, integers or floats), copied
+// out in one pass over its storage: a large array is never read as Python
+// objects one by one. An array of complex numbers, strings or other objects
+// is a TypeError naming the parameter `name`, as is numpy's own
+// TypeError; numpy's ValueError (a ragged list) becomes a ValueError
+// "<name> is not an array of numbers: ..." with numpy's as its cause.
+Float64Array read_float64(PyObject* object, const char* name);
+
+// The shape as Python writes a tuple: "(3,)", "(2, 4)", "()".
+std::string shape_text(const std::vector<std::size_t>& shape);
+
 }  // namespace vesko::py::numpy
+
+namespace vesko::py {
+
+template <>
+struct Converter<numpy::ArrayArgument> {
+    static numpy::ArrayArgument from_py(PyObject* object) { return {Ref::borrow(object)}; }
+};
+
+}  // namespace vesko::py

@@ -72,8 +72,17 @@ Signature parse_signature(std::string callable, std::string_view text_signature)
         signature.names.emplace_back(trim(parameter.substr(0, equals)));
         PyObject* default_value = nullptr;
         if (equals != std::string_view::npos) {
+            // None, an int or a float, as text_signature.hpp checks the literal.
             std::string literal(trim(parameter.substr(equals + 1)));
-            default_value = PyLong_FromString(literal.c_str(), nullptr, 10);
+            if (literal == "None") {
+                Py_INCREF(Py_None);
+                default_value = Py_None;
+            } else if (literal.find('.') != std::string::npos) {
+                Ref text = Ref::steal(PyUnicode_FromString(literal.c_str()));
+                default_value = PyFloat_FromString(text.get());
+            } else {
+                default_value = PyLong_FromString(literal.c_str(), nullptr, 10);
+            }
             if (!default_value) throw ErrorAlreadySet{};
         } else {
             ++signature.required;

@@ -28,6 +28,10 @@ PyTypeObject* create_class(ClassDescription& description) {
     slots.push_back({Py_tp_new, reinterpret_cast<void*>(kept->constructor)});
     if (!kept->doc.empty()) slots.push_back({Py_tp_doc, const_cast<char*>(kept->doc.c_str())});
     if (kept->repr) slots.push_back({Py_tp_repr, reinterpret_cast<void*>(kept->repr)});
+    if (kept->richcompare) {
+        slots.push_back({Py_tp_richcompare, reinterpret_cast<void*>(kept->richcompare)});
+        slots.push_back({Py_tp_hash, reinterpret_cast<void*>(kept->hash)});
+    }
     if (!kept->getsets.empty()) {
         kept->getsets.push_back(PyGetSetDef{nullptr, nullptr, nullptr, nullptr, nullptr});
         slots.push_back({Py_tp_getset, kept->getsets.data()});

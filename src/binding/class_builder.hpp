@@ -34,6 +34,8 @@ struct ClassDescription {
     newfunc constructor = nullptr;
     destructor dealloc = nullptr;
     reprfunc repr = nullptr;
+    richcmpfunc richcompare = nullptr;  // with hash: a value class; neither: identity
+    hashfunc hash = nullptr;
     std::size_t instance_size = 0;
     std::vector<PyGetSetDef> getsets;
     std::vector<PyMethodDef> methods;
@@ -137,6 +139,33 @@ PyObject* repr_entry(PyObject* self) noexcept {
     });
 }
 
+// == and != of two instances of the class by `Equal`; any other comparison, or
+// another type, is NotImplemented (so == falls back to identity).
+template <class T, auto Equal>
+PyObject* richcompare_entry(PyObject* self, PyObject* other, int op) noexcept {
+    if ((op != Py_EQ && op != Py_NE) || Py_TYPE(other) != Py_TYPE(self)) {
+        Py_INCREF(Py_NotImplemented);
+        return Py_NotImplemented;
+    }
+    return guarded([&]() -> PyObject* {
+        SharedBorrow mine(self), theirs(other);
+        const bool equal = Equal(std::as_const(instance_value<T>(self)), std::as_const(instance_value<T>(other)));
+        return PyBool_FromLong(equal == (op == Py_EQ));
+    });
+}
+
+template <class T, auto Hash>
+Py_hash_t hash_entry(PyObject* self) noexcept {
+    Py_hash_t hash = -1;
+    PyObject* done = guarded([&]() -> PyObject* {
+        SharedBorrow borrow(self);
+        hash = static_cast<Py_hash_t>(Hash(std::as_const(instance_value<T>(self))));
+        return Py_None;  // borrowed: a marker of success, never handed out
+    });
+    if (!done) return -1;
+    return hash == -1 ? -2 : hash;  // -1 is the interpreter's error value
+}
+
 template <class T, class... Fields>
 T record_from_fields(Fields... fields) {
     return T{std::move(fields)...};
@@ -224,6 +253,17 @@ public:
                             reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Entry::call)),
                             METH_VARARGS | METH_KEYWORDS, doc.text});
         }
+        return *this;
+    }
+
+    // Equality by value, for an immutable record: `Equal(const T&, const T&)`
+    // decides == and !=, and `Hash(const T&)` (a std::size_t that equal records
+    // share) makes instances usable as dict keys. Without it a class compares
+    // and hashes by identity.
+    template <auto Equal, auto Hash>
+    ClassBuilder& value_equality() {
+        description_.richcompare = &richcompare_entry<T, Equal>;
+        description_.hash = &hash_entry<T, Hash>;
         return *this;
     }
 

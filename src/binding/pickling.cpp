@@ -28,6 +28,13 @@ std::vector<PicklableClass>& picklable_classes() {
     return classes;
 }
 
+// The module whose classes these are (each module's binary has its own list),
+// named in the messages below.
+std::string& module_name() {
+    static std::string name = "vesko_core";
+    return name;
+}
+
 const PicklableClass* find_by_type(PyTypeObject* type) {
     for (const PicklableClass& entry : picklable_classes())
         if (entry.type == type) return &entry;
@@ -44,7 +51,7 @@ const PicklableClass* find_by_name(std::string_view name) {
 PyObject* instance_state(PyObject*, PyObject* instance) noexcept {
     return guarded([&]() -> PyObject* {
         const PicklableClass* entry = find_by_type(Py_TYPE(instance));
-        if (!entry) throw_type_mismatch(instance, "vesko_core instance");
+        if (!entry) throw_type_mismatch(instance, (module_name() + " instance").c_str());
         Ref state = Ref::steal(entry->support.state(instance));
         Ref name = Ref::steal(Converter<std::string>::to_py(entry->name));
         Ref result = Ref::steal(new_tuple(2));
@@ -65,7 +72,8 @@ PyObject* restore_instance(PyObject*, PyObject* args) noexcept {
         std::string name = convert_argument<std::string>(tuple_item(args, 0), "name");
         const PicklableClass* entry = find_by_name(name);
         if (!entry) {
-            raise_formatted(PyExc_ValueError, "vesko_core has no class named '%s' to restore", name.c_str());
+            raise_formatted(PyExc_ValueError, "%s has no class named '%s' to restore", module_name().c_str(),
+                            name.c_str());
             throw ErrorAlreadySet{};
         }
         return entry->support.restore(tuple_item(args, 1));
@@ -74,10 +82,10 @@ PyObject* restore_instance(PyObject*, PyObject* args) noexcept {
 
 PyMethodDef state_definition{"state", &instance_state, METH_O,
                              "state($module, instance)\n--\n\n"
-                             "The class name of a vesko_core instance and the tuple of values it is rebuilt from."};
+                             "The class name of an instance of the module and the tuple of values it is rebuilt from."};
 PyMethodDef restore_definition{"restore", &restore_instance, METH_VARARGS,
                                "restore($module, name, state)\n--\n\n"
-                               "A new instance of the vesko_core class `name` rebuilt from its state tuple."};
+                               "A new instance of the module's class `name` rebuilt from its state tuple."};
 
 // Clears a pending ordinary exception and reports whether it was one; anything
 // else (KeyboardInterrupt, SystemExit) stays pending and fails the import, and
@@ -96,7 +104,8 @@ void register_state_support(PyTypeObject* type, const std::string& name, StateSu
     picklable_classes().push_back(PicklableClass{type, name, support});
 }
 
-void connect_support_module() {
+void connect_support_module(const char* name) {
+    module_name() = name;
     PyObject* support = PyImport_ImportModule("_vesko_core");
     if (!support) {
         if (clear_if_ordinary_error()) return;
@@ -112,9 +121,10 @@ void connect_support_module() {
             Py_INCREF(classes[k].type);
             tuple_set(types.get(), k, reinterpret_cast<PyObject*>(classes[k].type));
         }
+        Ref module = Ref::steal(PyUnicode_FromString(name));
         Ref connect = Ref::steal(PyObject_GetAttrString(support, "_connect"));
         Ref result = Ref::steal(PyObject_CallFunctionObjArgs(connect.get(), state.get(), restore.get(), types.get(),
-                                                             nullptr));
+                                                             module.get(), nullptr));
     } catch (const ErrorAlreadySet&) {
         if (!clear_if_ordinary_error()) throw;
     }

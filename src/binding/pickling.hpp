@@ -30,9 +30,10 @@ struct StateSupport {
 void register_state_support(PyTypeObject* type, const std::string& name, StateSupport support);
 
 // Hands the state getter, the restorer and the classes to the support module
-// `_vesko_core`, which registers the picklers; a failure leaves the module
-// working without pickling. Called once the module is built.
-void connect_support_module();
+// `_vesko_core`, which registers the picklers under `module_name`, the module
+// that a pickle imports to restore them; a failure leaves the module working
+// without pickling. Called once the module is built.
+void connect_support_module(const char* module_name);
 
 // The native kind of a state field: what `Field` (a data member pointer or a
 // function taking const T&) yields for a record.

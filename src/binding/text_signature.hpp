@@ -24,7 +24,7 @@ void text_signature_does_not_name_its_function();
 void docstring_lacks_the_separator_after_the_text_signature();
 void method_text_signature_does_not_start_with_self();
 void self_in_a_text_signature_that_is_not_a_method();
-void default_value_is_not_a_decimal_integer();
+void default_value_is_not_a_number_or_none();
 void required_parameter_after_a_parameter_with_a_default();
 void state_field_with_a_default();
 void text_signature_and_native_parameter_list_differ_in_length();
@@ -53,13 +53,19 @@ constexpr std::string_view trim(std::string_view text) {
     return text;
 }
 
-// A default is what parse_signature turns into a Python int: an optional sign
-// and decimal digits.
-constexpr bool is_decimal_integer(std::string_view text) {
+// A default is what parse_signature turns into a Python object: None, or an
+// optional sign and decimal digits, an int without a point and a float with
+// one between digits ("1.0", "-0.5").
+constexpr bool is_default_literal(std::string_view text) {
+    if (text == "None") return true;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? "0" : text.substr(point + 1);
+    if (whole.empty() || fraction.empty()) return false;
+    for (std::string_view digits : {whole, fraction})
+        for (char c : digits)
+            if (c < '0' || c > '9') return false;
     return true;
 }
 
@@ -103,8 +109,8 @@ consteval std::size_t check(std::string_view text, SignatureForm form, std::size
         if (!is_identifier(trim(parameter.substr(0, equals)))) signature_mismatch::text_signature_is_malformed();
         if (equals != std::string_view::npos) {
             if (form == SignatureForm::state) signature_mismatch::state_field_with_a_default();
-            if (!is_decimal_integer(trim(parameter.substr(equals + 1))))
-                signature_mismatch::default_value_is_not_a_decimal_integer();
+            if (!is_default_literal(trim(parameter.substr(equals + 1))))
+                signature_mismatch::default_value_is_not_a_number_or_none();
             seen_default = true;
         } else if (seen_default) {
             signature_mismatch::required_parameter_after_a_parameter_with_a_default();

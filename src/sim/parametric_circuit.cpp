@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +29,38 @@ constexpr std::size_t max_distinct_values = std::size_t{1} << 16;
 std::vector<double> placeholders_as_zero(const std::vector<GateParameter>& params) {
     std::vector<double> values;
     values.reserve(params.size());
-    for (const GateParameter& param : params) values.push_back(param.is_placeholder ? 0.0 : param.value);
+    for (const GateParameter& param : params) values.push_back(param.placeholder ? 0.0 : param.value);
     return values;
 }
 
 bool has_placeholder(const std::vector<GateParameter>& params) {
-    return std::any_of(params.begin(), params.end(), [](const GateParameter& p) { return p.is_placeholder; });
+    return std::any_of(params.begin(), params.end(), [](const GateParameter& p) { return p.placeholder.has_value(); });
+}
+
+// Whether gates g, g + 1, g + 2 are cx c,t; a single-qubit gate on t; cx c,t:
+// the triple the engine's apply_gates runs as one conjugated pass.
+bool conjugation_at(const std::vector<CompiledGate>& gates, std::size_t g) {
+    if (g + 2 >= gates.size()) return false;
+    const CompiledGate &first = gates[g], &middle = gates[g + 1], &last = gates[g + 2];
+    return first.kind == GateKind::cx && first.q0 != first.q1 && middle.kind == GateKind::single &&
+           middle.q0 == first.q1 && last.kind == GateKind::cx && last.q0 == first.q0 && last.q1 == first.q1;
+}
+
+// The largest boundary at or before `prefix` that splits none of the triples
+// the engine folds, scanning as it does: from the first gate, a triple taken
+// whole. Running the gates before and after such a boundary in two calls folds
+// the same triples as one call, so each amplitude's arithmetic is unchanged.
+std::size_t fold_boundary(const std::vector<CompiledGate>& gates, std::size_t prefix) {
+    for (std::size_t g = 0; g < prefix;) {
+        if (!conjugation_at(gates, g)) {
+            ++g;
+        } else if (g + 3 > prefix) {
+            return g;
+        } else {
+            g += 3;
+        }
+    }
+    return prefix;
 }
 
 struct FreeParts {
@@ -109,6 +136,23 @@ double expectation_sum(const double* parts, const double* observable, std::size_
     return sum(parts, observable, size);
 }
 
+Parameter make_parameter(std::uint64_t index, double scale) {
+    if (index >= parameter_index_limit)
+        throw ValueError("index " + std::to_string(index) + " is beyond the largest parameter index, " +
+                         std::to_string(parameter_index_limit - 1));
+    return Parameter{index, scale};
+}
+
+bool same_parameter(const Parameter& a, const Parameter& b) {
+    return a.index == b.index && std::bit_cast<std::uint64_t>(a.scale) == std::bit_cast<std::uint64_t>(b.scale);
+}
+
+std::size_t parameter_hash(const Parameter& parameter) {
+    // The scale's bits mixed into the index's (a 64-bit multiplicative hash).
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(parameter.scale);
+    return static_cast<std::size_t>((parameter.index * 0x9E3779B97F4A7C15ull) ^ (bits + (bits >> 29)));
+}
+
 ParametricCircuit::ParametricCircuit(std::vector<ParametricInstruction> instructions, std::uint64_t n_qubits,
                                      std::optional<std::vector<double>> diagonal)
     : instructions_(std::move(instructions)), n_qubits_(n_qubits) {
@@ -121,11 +165,12 @@ ParametricCircuit::ParametricCircuit(std::vector<ParametricInstruction> instruct
     steps_.reserve(instructions_.size());
     for (const ParametricInstruction& instruction : instructions_) {
         for (const GateParameter& param : instruction.params)
-            if (param.is_placeholder) n_parameters_ = std::max(n_parameters_, param.index + 1);
+            if (param.placeholder) n_parameters_ = std::max(n_parameters_, param.placeholder->index + 1);
         Step step;
         if (instruction.gate_name == diagonal_gate_name && instruction.qubit_indices.empty()) {
             if (!has_diagonal_)
                 throw ValueError("a 'diagonal' instruction needs the circuit's diagonal, and none was given");
+            // As a rotation without its angle fails in run_statevector.
             if (instruction.params.empty()) throw_index_fault(0, 0);
             step.gate.kind = GateKind::diagonal;
             step.gate.angle = instruction.params[0].value;
@@ -139,13 +184,18 @@ ParametricCircuit::ParametricCircuit(std::vector<ParametricInstruction> instruct
                           step.gate.kind != GateKind::swap && has_placeholder(instruction.params);
         steps_.push_back(step);
     }
-    constant_prefix_ = static_cast<std::size_t>(
+    const std::size_t constant = static_cast<std::size_t>(
         std::find_if(steps_.begin(), steps_.end(), [](const Step& step) { return step.parametric; }) - steps_.begin());
+    std::vector<CompiledGate> gates;
+    for (const Step& step : steps_) gates.push_back(step.gate);
+    constant_prefix_ = fold_boundary(gates, constant);
     if (!diagonal) return;
     // Few distinct values (a QUBO's energies, say) keep one index per amplitude.
     std::unordered_map<std::uint64_t, std::uint16_t> positions;
     index_.resize(size);
+    InterruptPoints points;
     for (std::size_t j = 0; j < size; ++j) {
+        if (j % 4096 == 0) points.add(4096 * 16);  // a hash lookup is worth a few simple operations
         std::uint64_t bits;
         std::memcpy(&bits, &(*diagonal)[j], sizeof bits);
         const auto [entry, added] = positions.try_emplace(bits, static_cast<std::uint16_t>(distinct_.size()));
@@ -183,11 +233,9 @@ DiagonalValues ParametricCircuit::diagonal_values() const {
     return diagonal;
 }
 
-std::vector<CompiledGate> ParametricCircuit::bound_gates(const double* theta, std::size_t first_step,
-                                                        std::size_t end_step) const {
-    std::vector<CompiledGate> gates;
-    gates.reserve(end_step - first_step);
-    std::vector<double> params;
+void ParametricCircuit::bind_gates(const double* theta, std::size_t first_step, std::size_t end_step,
+                                   std::vector<CompiledGate>& gates, std::vector<double>& params) const {
+    gates.clear();
     for (std::size_t s = first_step; s < end_step; ++s) {
         CompiledGate gate = steps_[s].gate;
         if (steps_[s].parametric) {
@@ -196,31 +244,35 @@ std::vector<CompiledGate> ParametricCircuit::bound_gates(const double* theta, st
             for (const GateParameter& param : instruction.params) params.push_back(param.bound(theta));
             if (gate.kind == GateKind::diagonal)
                 gate.angle = params[0];
-            else if (gate.kind == GateKind::single)
+            else
                 single_qubit_matrix(instruction.gate_name, params, gate.matrix);
         }
         gates.push_back(gate);
     }
-    return gates;
 }
 
 void ParametricCircuit::statevector(std::span<const double> theta, ResultStorage<double> storage) const {
     if (theta.size() != n_parameters_)
         throw ValueError("theta has " + std::to_string(theta.size()) + " values, but the circuit has " +
                          std::to_string(n_parameters_) + " parameters");
-    const std::vector<CompiledGate> gates = bound_gates(theta.data(), 0, steps_.size());
+    std::vector<CompiledGate> gates;
+    std::vector<double> params;
+    bind_gates(theta.data(), 0, steps_.size(), gates, params);
     double* parts = storage(std::size_t{2} << n_qubits_);
     const DiagonalValues diagonal = diagonal_values();
     apply_gates(gates, parts, static_cast<unsigned>(n_qubits_), true, &diagonal);
 }
 
-void ParametricCircuit::expectations(std::span<const double> thetas, std::size_t rows,
+void ParametricCircuit::expectations(std::span<const double> thetas, std::size_t rows, std::size_t columns,
                                      std::span<const double> observable, ResultStorage<double> storage) const {
     const std::size_t size = std::size_t{1} << n_qubits_;
-    if (thetas.size() != rows * n_parameters_)
-        throw ValueError("thetas has " + std::to_string(thetas.size()) + " values, but " + std::to_string(rows) +
-                         " rows of the circuit's " + std::to_string(n_parameters_) + " parameters need " +
-                         std::to_string(rows * n_parameters_));
+    if (columns != n_parameters_)
+        throw ValueError("thetas has " + std::to_string(columns) + " columns, but the circuit has " +
+                         std::to_string(n_parameters_) + " parameters");
+    std::size_t values_given = 0;
+    if (__builtin_mul_overflow(rows, columns, &values_given) || values_given != thetas.size())
+        throw InternalFault("thetas holds " + std::to_string(thetas.size()) + " values, not " +
+                            std::to_string(rows) + " rows of " + std::to_string(columns));
     if (observable.size() != size)
         throw ValueError("observable has " + std::to_string(observable.size()) + " values, but a state of " +
                          std::to_string(n_qubits_) + " qubits has " + std::to_string(size) + " amplitudes");
@@ -239,16 +291,21 @@ void ParametricCircuit::expectations(std::span<const double> thetas, std::size_t
     StateBuffer prefix;
     if (shared_prefix) {
         prefix = new_state(size);
-        const std::vector<CompiledGate> gates = bound_gates(nullptr, 0, constant_prefix_);
+        std::vector<CompiledGate> gates;
+        std::vector<double> params;
+        bind_gates(nullptr, 0, constant_prefix_, gates, params);
         apply_gates(gates, prefix.get(), n, true, &diagonal);
     }
     const std::size_t first_step = shared_prefix ? constant_prefix_ : 0;
     std::atomic<std::size_t> next_row{0};
     auto run_lane = [&](std::size_t) {
-        StateBuffer state = new_state(size);
+        StateBuffer state;  // made at the lane's first row: a late lane may find none left
+        std::vector<CompiledGate> gates;
+        std::vector<double> params;
         for (std::size_t row; (row = next_row.fetch_add(1, std::memory_order_relaxed)) < rows;) {
+            if (!state) state = new_state(size);
             if (shared_prefix) std::memcpy(state.get(), prefix.get(), size * 2 * sizeof(double));
-            const std::vector<CompiledGate> gates = bound_gates(thetas.data() + row * n_parameters_, first_step, steps_.size());
+            bind_gates(thetas.data() + row * columns, first_step, steps_.size(), gates, params);
             apply_gates(gates, state.get(), n, !shared_prefix, &diagonal);
             values[row] = expectation_sum(state.get(), observable.data(), size);
             interrupt::poll();

@@ -15,15 +15,36 @@
 
 namespace vesko {
 
-// A gate parameter: a number, or a placeholder that stands for scale * theta[index].
-struct GateParameter {
-    double value = 0.0;
-    bool is_placeholder = false;
+// A placeholder for entry `index` of a parameter vector theta, scaled: it
+// stands for the double scale * theta[index], one multiplication in that order.
+struct Parameter {
     std::uint64_t index = 0;
     double scale = 1.0;
 
-    // The double it stands for: scale * theta[index], one multiplication.
-    double bound(const double* theta) const { return is_placeholder ? scale * theta[index] : value; }
+    friend bool operator==(const Parameter&, const Parameter&) = default;
+};
+
+// Parameter indices stop below this: a parameter vector holds at most 2^63 - 1
+// values (numpy's largest array), so a larger index could never be bound.
+inline constexpr std::uint64_t parameter_index_limit = std::uint64_t{1} << 63;
+
+// The Parameter of `index` and `scale`; ValueError for an index at or above the limit.
+Parameter make_parameter(std::uint64_t index, double scale);
+
+// Equal placeholders bind to the same double for every theta: the same index,
+// and a scale equal bit for bit (so 0.0 and -0.0 differ, and a NaN equals itself).
+bool same_parameter(const Parameter& a, const Parameter& b);
+std::size_t parameter_hash(const Parameter& parameter);
+
+// A gate parameter: a number, or a placeholder.
+struct GateParameter {
+    double value = 0.0;
+    std::optional<Parameter> placeholder;
+
+    // The double it stands for: scale * theta[index] for a placeholder.
+    double bound(const double* theta) const {
+        return placeholder ? placeholder->scale * theta[placeholder->index] : value;
+    }
 };
 
 // One instruction as the caller wrote it, placeholders and all.
@@ -37,10 +58,10 @@ struct ParametricInstruction {
 // (cos(angle * d_j), -sin(angle * d_j)): ("diagonal", [], [angle]).
 inline constexpr const char* diagonal_gate_name = "diagonal";
 
-class ParametricCircuit {
+struct ParametricCircuit {
 public:
-    // Checks, in this order: the size limit (as run_statevector, named after
-    // the class), the diagonal's length (2^n_qubits values), then every
+    // Checks, in this order: the size limit (run_statevector's, with its
+    // message), the diagonal's length (2^n_qubits values), then every
     // instruction as run_statevector checks it, with the same messages, and a
     // "diagonal" instruction without a diagonal.
     ParametricCircuit(std::vector<ParametricInstruction> instructions, std::uint64_t n_qubits,
@@ -57,11 +78,13 @@ public:
     // run_statevector writes it.
     void statevector(std::span<const double> theta, ResultStorage<double> parts) const;
 
-    // For each of `rows` rows of `thetas` (row-major, n_parameters values a row),
-    // sum over j of (re_j * re_j + im_j * im_j) * observable[j], summed as
-    // expectation_sum documents; rows run in parallel on the pool.
-    void expectations(std::span<const double> thetas, std::size_t rows, std::span<const double> observable,
-                      ResultStorage<double> values) const;
+    // For each of `rows` rows of `thetas` (row-major, `columns` values a row,
+    // which must be n_parameters), sum over j of (re_j * re_j + im_j * im_j) *
+    // observable[j], summed as expectation_sum documents. Rows run in parallel
+    // on the pool, one state per participant; each row's value is the same
+    // whatever the number of participants and whatever rows share its call.
+    void expectations(std::span<const double> thetas, std::size_t rows, std::size_t columns,
+                      std::span<const double> observable, ResultStorage<double> values) const;
 
 private:
     struct Step {
@@ -69,16 +92,19 @@ private:
         bool parametric = false;  // its matrix or angle depends on theta
     };
 
-    // The gates of steps [first_step, end_step) with theta's values in place of
-    // the placeholders.
-    std::vector<CompiledGate> bound_gates(const double* theta, std::size_t first_step, std::size_t end_step) const;
+    // `gates` becomes the gates of steps [first_step, end_step) with theta's
+    // values in place of the placeholders (its storage reused from row to row).
+    void bind_gates(const double* theta, std::size_t first_step, std::size_t end_step,
+                    std::vector<CompiledGate>& gates, std::vector<double>& params) const;
     DiagonalValues diagonal_values() const;
 
     std::vector<ParametricInstruction> instructions_;
     std::uint64_t n_qubits_ = 0;
     std::uint64_t n_parameters_ = 0;
     std::vector<Step> steps_;
-    std::size_t constant_prefix_ = 0;  // steps before the first parametric one
+    // Steps before the first parametric one, less any that would split a
+    // cx, U, cx triple the engine runs as one pass: a batch runs them once.
+    std::size_t constant_prefix_ = 0;
     bool has_diagonal_ = false;
     // The diagonal: each distinct value once (by its bits) and every
     // amplitude's position among them, or, with too many distinct values,
