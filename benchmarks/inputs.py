@@ -134,6 +134,13 @@ def small_calls():
     matrix = [[rng.uniform(-1, 1) for _ in range(40)] for _ in range(40)]
     ising = sim.IsingSimulator()
     qudits = sim.QuditSimulator(3, 1000)
+    # A depth-1 QAOA at 12 qubits: the Hadamards, the cost layer as one diagonal
+    # instruction, the rx mixer; eight angle pairs.
+    parametric_gates = ([("h", [q], []) for q in range(12)] + [("diagonal", [], [arrays.Parameter(0)])]
+                        + [("rx", [q], [arrays.Parameter(1, 2.0)]) for q in range(12)])
+    energies = arrays.qubo_energies(qubo_terms(12, 40), 12)
+    parametric = arrays.ParametricCircuit(parametric_gates, 12, energies)
+    thetas = [[0.1 * k, 0.05 * k] for k in range(8)]
     return {
         "qubo_energy_spectrum": lambda: vesko_core.qubo_energy_spectrum(q, n),
         "exact_ising_norm": lambda: vesko_core.exact_ising_norm(dh, dj, n),
@@ -166,6 +173,9 @@ def small_calls():
         "vesko_core_arrays.simulate_qubo_runs": lambda: arrays.simulate_qubo_runs(*runs),
         "vesko_core_arrays.vrp_qubo_terms": lambda: arrays.vrp_qubo_terms(dist24, 10.0, 1.0),
         "vesko_core_arrays.build_ecc_lookup_table": lambda: arrays.build_ecc_lookup_table(d5[0], d5[1]),
+        "ParametricCircuit": lambda: arrays.ParametricCircuit(parametric_gates, 12, energies),
+        "ParametricCircuit.statevector": lambda: parametric.statevector(thetas[3]),
+        "ParametricCircuit.expectations": lambda: parametric.expectations(thetas, energies),
     }
 
 
@@ -181,4 +191,5 @@ UNCOUNTED = {
     "NeutralAtomCompiler": "no arguments",
     "PhotonicCompiler": "no arguments",
     "SampleCoefficient": "an int and a float",
+    "Parameter": "an int and a float",
 }

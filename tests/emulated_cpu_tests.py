@@ -28,6 +28,10 @@ EMULATED_CPU_TESTS = {
                                              "tests/test_arrays.py::test_runs_edge_cases"],
     "vesko_core_arrays.run_statevector": ["tests/test_arrays.py::test_statevector_equals_vesko_core",
                                           "tests/test_arrays.py::test_statevector_documented_cases"],
+    # The parametric circuits run the statevector's engine and sum their
+    # expectations with the vectorised sum.
+    "ParametricCircuit.statevector": ["tests/test_parametric_circuit.py"],
+    "ParametricCircuit.expectations": ["tests/test_parametric_circuit.py"],
 }
 
 

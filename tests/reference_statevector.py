@@ -79,35 +79,40 @@ def single_qubit_matrix(name, params):
 def run_statevector(instructions, n_qubits):
     if n_qubits > 24:
         raise SizeViolation("SizeViolation: run_statevector requires n_qubits <= 24")
-    size = 1 << n_qubits
-    state = [(0.0, 0.0)] * size
+    state = [(0.0, 0.0)] * (1 << n_qubits)
     state[0] = (1.0, 0.0)
     for name, qubits, params in instructions:
-        if len(qubits) == 0:
-            raise _index_fault(0, 0)
-        if len(qubits) == 1:
-            matrix = single_qubit_matrix(name, params)
-            if matrix is None:
-                raise ValueError(f"'{name}' is not a single-qubit gate")
-            m00, m01, m10, m11 = matrix
-            half = 1 << qubits[0]
-            for base in range(0, size, 2 * half):
-                for j in range(base, base + half):
-                    a0, a1 = state[j], state[j + half]
-                    state[j] = _add(_mul(m01, a1), _mul(m00, a0))
-                    state[j + half] = _add(_mul(m11, a1), _mul(m10, a0))
-            continue
-        if name not in ("cx", "cz", "swap"):
-            raise ValueError(f"'{name}' is not a supported two-qubit gate")
-        q0, q1 = qubits[0], qubits[1]
-        b0, b1 = 1 << q0, 1 << q1
-        for j in range(size):
-            bit0, bit1 = (j >> q0) & 1, (j >> q1) & 1
-            if name == "cx" and bit0 and not bit1:
-                state[j], state[j + b1] = state[j + b1], state[j]
-            elif name == "swap" and bit0 and not bit1:
-                k = j - b0 + b1
-                state[j], state[k] = state[k], state[j]
-            elif name == "cz" and bit0 and bit1:
-                state[j] = (-state[j][0], -state[j][1])
+        apply_gate(state, name, qubits, params)
     return state
+
+
+def apply_gate(state, name, qubits, params):
+    """Runs one instruction on `state` (a list of (real, imag) amplitudes) in place."""
+    size = len(state)
+    if len(qubits) == 0:
+        raise _index_fault(0, 0)
+    if len(qubits) == 1:
+        matrix = single_qubit_matrix(name, params)
+        if matrix is None:
+            raise ValueError(f"'{name}' is not a single-qubit gate")
+        m00, m01, m10, m11 = matrix
+        half = 1 << qubits[0]
+        for base in range(0, size, 2 * half):
+            for j in range(base, base + half):
+                a0, a1 = state[j], state[j + half]
+                state[j] = _add(_mul(m01, a1), _mul(m00, a0))
+                state[j + half] = _add(_mul(m11, a1), _mul(m10, a0))
+        return
+    if name not in ("cx", "cz", "swap"):
+        raise ValueError(f"'{name}' is not a supported two-qubit gate")
+    q0, q1 = qubits[0], qubits[1]
+    b0, b1 = 1 << q0, 1 << q1
+    for j in range(size):
+        bit0, bit1 = (j >> q0) & 1, (j >> q1) & 1
+        if name == "cx" and bit0 and not bit1:
+            state[j], state[j + b1] = state[j + b1], state[j]
+        elif name == "swap" and bit0 and not bit1:
+            k = j - b0 + b1
+            state[j], state[k] = state[k], state[j]
+        elif name == "cz" and bit0 and bit1:
+            state[j] = (-state[j][0], -state[j][1])

@@ -29,6 +29,9 @@ ROOT = Path(__file__).resolve().parent.parent
 CHILD_PATH = os.pathsep.join([str(ROOT / "build"), str(ROOT / "python")] + sys.path)
 NAN, INF = float("nan"), float("inf")
 SHARED = ["qubo_energy_spectrum", "run_statevector", "simulate_qubo_runs", "vrp_qubo_terms", "build_ecc_lookup_table"]
+# The module's functions, each the numpy form of a vesko_core function; its classes
+# (the parametric circuits) are tested in test_parametric_circuit.py.
+FUNCTIONS = [name for name in arrays.__all__ if not isinstance(getattr(arrays, name), type)]
 
 
 def assert_same_bits(actual, expected, dtype):
@@ -355,7 +358,7 @@ def test_energies_refusals(args, error, message):
 # ---------------------------------------------------------------------------
 # The comparison that the fuzzer judges the module's results by (tools/surface/counterparts.py).
 
-@pytest.mark.parametrize("name", arrays.__all__)
+@pytest.mark.parametrize("name", FUNCTIONS)
 def test_the_fuzzers_comparison_accepts_the_results_and_names_a_changed_value(name):
     valid = samples.sample_calls()[f"vesko_core_arrays.{name}"].valid
     core = getattr(vesko_core, counterparts.ARRAY_COUNTERPARTS[name])(*valid)
@@ -402,9 +405,9 @@ def test_qaoa_example_equals_the_list_results():
 # The module itself.
 
 def test_surface():
-    assert arrays.__all__ == ["qubo_energy_spectrum", "qubo_energies", "run_statevector", "simulate_qubo_runs",
-                              "vrp_qubo_terms", "build_ecc_lookup_table"]
-    for name in arrays.__all__:
+    assert arrays.__all__ == ["qubo_energy_spectrum", "qubo_energies", "run_statevector", "Parameter",
+                              "ParametricCircuit", "simulate_qubo_runs", "vrp_qubo_terms", "build_ecc_lookup_table"]
+    for name in FUNCTIONS:
         function = getattr(arrays, name)
         assert function.__module__ == "vesko_core_arrays" and function.__self__ is arrays
         if name in SHARED:
@@ -457,7 +460,7 @@ def test_docstring_is_the_counterparts_with_its_own_results(name):
 def test_stub_docstrings_are_the_runtime_docstrings():
     stub = ast.parse((ROOT / "python" / "vesko_core_arrays-stubs" / "__init__.pyi").read_text(encoding="utf-8"))
     functions = {node.name: ast.get_docstring(node) for node in stub.body if isinstance(node, ast.FunctionDef)}
-    assert list(functions) == arrays.__all__
+    assert list(functions) == FUNCTIONS
     for name, docstring in functions.items():
         assert docstring == inspect.cleandoc(getattr(arrays, name).__doc__), name
     assert ast.get_docstring(stub).startswith(arrays.__doc__ + "\n\n")

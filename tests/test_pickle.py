@@ -14,6 +14,7 @@ import _vesko_core
 import pytest
 import surface
 import vesko_core
+import vesko_core_arrays
 from surface import InternalError
 from surface.samples import sample_instances, snapshot
 from vesko_core import cutting, ecc, sim
@@ -79,13 +80,21 @@ def test_a_restored_solver_and_patch_compute_the_same():
     assert patch.z_stabilizers == [[1, 2], [0, 3, 1, 4], [4, 7, 5, 8], [6, 7]]
 
 
+# The one class that compares and hashes by value (an immutable placeholder);
+# every other class compares by identity.
+VALUE_CLASSES = {"Parameter"}
+
+
 def test_the_python_surface_is_unchanged():
-    for cls in CLASSES.values():
+    for name, cls in CLASSES.items():
         assert cls.__module__ == "builtins"
         added = {"__reduce__", "__reduce_ex__", "__getstate__", "__setstate__", "__getnewargs__",
-                 "__getnewargs_ex__", "__copy__", "__deepcopy__", "__eq__", "__hash__"}
+                 "__getnewargs_ex__", "__copy__", "__deepcopy__"}
+        if name not in VALUE_CLASSES:
+            added |= {"__eq__", "__hash__"}
         assert not added & set(vars(cls)), cls
-        assert cls.__eq__ is object.__eq__ and cls.__hash__ is object.__hash__
+        if name not in VALUE_CLASSES:
+            assert cls.__eq__ is object.__eq__ and cls.__hash__ is object.__hash__
     assert {name for name in vars(vesko_core) if not name.startswith("__")} == set(vesko_core.__all__)
 
 
@@ -146,6 +155,42 @@ def test_bad_state_is_refused(name, state, error, message):
     assert type(caught.value) is error
     if message is not None:
         assert str(caught.value).startswith(message)
+
+
+def test_each_module_restores_its_own_classes():
+    # vesko_core's pickles keep their form; an array-module class names its module.
+    variable, parameter = sim.Variable("a", "b"), vesko_core_arrays.Parameter(3, 0.5)
+    assert _vesko_core._reduce(variable) == (_vesko_core._restore, ("Variable", ("a", "b")))
+    assert _vesko_core._reduce(parameter) == (_vesko_core._restore, ("Parameter", (3, 0.5), "vesko_core_arrays"))
+    both = pickle.loads(pickle.dumps([variable, parameter]))
+    assert snapshot(both) == snapshot([variable, parameter])
+
+
+class ForgedIn(Forged):
+    def __init__(self, name, state, module):
+        super().__init__(name, state)
+        self.module = module
+
+    def __reduce__(self):
+        return _vesko_core._restore, (self.name, self.state, self.module)
+
+
+@pytest.mark.parametrize(
+    "name, state, module, error, message",
+    [
+        ("Variable", ("a", "b"), "vesko_core_arrays", ValueError,
+         "vesko_core_arrays has no class named 'Variable' to restore"),
+        ("Parameter", (2**63, 1.0), "vesko_core_arrays", ValueError,
+         "index 9223372036854775808 is beyond the largest parameter index, 9223372036854775807"),
+        ("ParametricCircuit", ([], 2, [0.0]), "vesko_core_arrays", ValueError,
+         "diagonal has 1 values, but a state of 2 qubits has 4 amplitudes"),
+        ("Parameter", (1, 1.0), "os", ValueError, "no module 'os' restores instances here"),
+    ],
+)
+def test_bad_state_of_the_array_module_is_refused(name, state, module, error, message):
+    with pytest.raises(error) as caught:
+        pickle.loads(pickle.dumps(ForgedIn(name, state, module)))
+    assert type(caught.value) is error and str(caught.value) == message
 
 
 def test_the_internal_error_class_resolves_and_pickles():

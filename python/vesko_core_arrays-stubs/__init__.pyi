@@ -20,6 +20,8 @@ __all__ = [
     "qubo_energy_spectrum",
     "qubo_energies",
     "run_statevector",
+    "Parameter",
+    "ParametricCircuit",
     "simulate_qubo_runs",
     "vrp_qubo_terms",
     "build_ecc_lookup_table",
@@ -146,6 +148,161 @@ def run_statevector(
         >>> psi.tolist()  # a Bell state
         [(0.7071067811865476+0j), 0j, 0j, (0.7071067811865476+0j)]
     """
+
+class Parameter:
+    """A placeholder for an entry of a parameter vector, in a ParametricCircuit's gate list.
+
+    Wherever a gate's params hold a number, a Parameter may stand instead. Bound to a
+    parameter vector theta, it is the float scale * theta[index]: one multiplication, in
+    that order. The index is below 2**63.
+
+    A Parameter is an immutable value. Two are equal when they have the same index and
+    scales equal bit for bit, so that they bind to the same float for every theta
+    (Parameter(0, 0.0) != Parameter(0, -0.0)); equal parameters hash alike.
+
+    Example:
+        >>> from vesko_core_arrays import Parameter
+        >>> gamma = Parameter(0, scale=2.0)
+        >>> gamma
+        Parameter(index=0, scale=2)
+        >>> gamma == Parameter(0, 2.0), gamma.index, gamma.scale
+        (True, 0, 2.0)
+    """
+
+    def __new__(cls, index: SupportsIndex, scale: _Float = 1.0) -> Parameter: ...
+    @property
+    def index(self) -> int:
+        """The entry of theta it stands for."""
+    @property
+    def scale(self) -> float:
+        """The factor theta[index] is multiplied by."""
+    def __eq__(self, other: object) -> bool:
+        """Return self==value."""
+    def __hash__(self) -> int:
+        """Return hash(self)."""
+
+# A gate parameter of a ParametricCircuit: a number, or a Parameter.
+_GateParameter: TypeAlias = _Float | Parameter
+
+class ParametricCircuit:
+    """A gate list checked and compiled once, whose angles may be Parameters, run for one
+    parameter vector (statevector) or for a batch of them (expectations).
+
+    The instructions are run_statevector's, checked as it checks them, with the same
+    errors and messages, when the circuit is made; any entry of a gate's params may be a
+    Parameter. Bound to theta, every Parameter becomes its float and the gates run
+    exactly as run_statevector runs them: statevector(theta) equals
+    run_statevector(bound, n_qubits) bit for bit, bound being the gate list with those
+    floats written in.
+
+    One instruction more, ("diagonal", [], [angle]), multiplies every amplitude a_j by
+    exp(-i * angle * d_j), d being the circuit's diagonal (2**n_qubits floats, the
+    energies of qubo_energies for example): a_j <- a_j * (cos(angle * d_j), -sin(angle * d_j)),
+    with run_statevector's complex product (x, y) * (u, v) = (x*u - y*v, x*v + y*u), the
+    amplitude first, and angle * d_j one multiplication. One such instruction replaces
+    the cx, rz, cx of every edge of a QAOA cost layer; its angle may be a Parameter, and
+    parameters after the first are ignored.
+
+    Args:
+        instructions: sequence of (gate_name, qubit_indices, params) tuples.
+        n_qubits: number of qubits, at most 24.
+        diagonal: None, or 2**n_qubits floats (a numpy array or a sequence) that the
+            "diagonal" instructions read.
+
+    Raises:
+        SizeViolation: if n_qubits > 24 ("SizeViolation: run_statevector requires
+            n_qubits <= 24").
+        ValueError: for a gate run_statevector refuses, with its message; a diagonal that
+            is not one-dimensional or not of 2**n_qubits values; a "diagonal"
+            instruction without a diagonal.
+
+    The circuit is immutable and pickles, diagonal included, so it can be sent to a
+    process pool or a Dask worker.
+
+    Example:
+        >>> import vesko_core_arrays
+        >>> from vesko_core_arrays import Parameter, ParametricCircuit
+        >>> energies = vesko_core_arrays.qubo_energies([((0, 1), 1.0)], 2)  # 1 where both are set
+        >>> gates = [("h", [0], []), ("h", [1], []), ("diagonal", [], [Parameter(0)]),
+        ...          ("rx", [0], [Parameter(1, 2.0)]), ("rx", [1], [Parameter(1, 2.0)])]
+        >>> circuit = ParametricCircuit(gates, 2, diagonal=energies)
+        >>> circuit
+        ParametricCircuit(n_qubits=2, n_parameters=2, instructions=5)
+        >>> circuit.expectations([[0.0, 0.0], [0.8, 0.4]], energies).round(6).tolist()
+        [0.25, 0.487791]
+    """
+
+    def __new__(
+        cls,
+        instructions: Sequence[tuple[str, _Indices, Sequence[_GateParameter]]],
+        n_qubits: SupportsIndex,
+        diagonal: _Floats | None = None,
+    ) -> ParametricCircuit: ...
+    @property
+    def n_qubits(self) -> int:
+        """The number of qubits."""
+    @property
+    def n_parameters(self) -> int:
+        """The length of a parameter vector: one more than the largest Parameter index, 0 without any."""
+    def statevector(self, theta: _Floats) -> NDArray[np.complex128]:
+        """The final state for one parameter vector.
+
+        Every Parameter becomes scale * theta[index]; the gates then run from the basis state
+        of index 0 as run_statevector runs them, so the amplitudes equal those of
+        run_statevector(bound, n_qubits) bit for bit.
+
+        Args:
+            theta: n_parameters floats (a numpy array or a sequence).
+
+        Returns:
+            complex128 array of 2**n_qubits amplitudes in index order (qubit q is bit q).
+
+        Raises:
+            ValueError: if theta is not one-dimensional or has another length than
+                n_parameters ("theta has 1 values, but the circuit has 2 parameters").
+            MemoryError: if the state would not fit in the memory available to the process.
+
+        Example:
+            >>> from vesko_core_arrays import Parameter, ParametricCircuit
+            >>> circuit = ParametricCircuit([("h", [0], []), ("cx", [0, 1], []), ("ry", [1], [Parameter(0)])], 2)
+            >>> circuit.statevector([0.0]).tolist()  # a Bell state
+            [(0.7071067811865476+0j), 0j, 0j, (0.7071067811865476+0j)]
+        """
+    def expectations(self, thetas: _FloatMatrix, observable: _Floats) -> NDArray[np.float64]:
+        """The expectation of a diagonal observable for every row of thetas, in one call.
+
+        For each row theta, the sum over j of (re_j*re_j + im_j*im_j) * observable[j] over the
+        amplitudes (re_j, im_j) of statevector(theta), in this order: eight partial sums,
+        partial k starting from 0.0 and adding the terms of j = k, k + 8, k + 16, ... in
+        increasing j, each term (re*re + im*im) * o; the value is
+        ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)).
+
+        Rows run in parallel on the module's thread pool, with one state per thread in
+        memory; the gates before the first Parameter run once for the whole batch. Each value
+        is the same, bit for bit, whatever the number of threads and whatever rows share the
+        call. Ctrl-C stops the batch.
+
+        Args:
+            thetas: a two-dimensional array (or nested sequences), one row of n_parameters
+                floats per parameter vector.
+            observable: 2**n_qubits floats, the observable's diagonal (the energies of
+                qubo_energies, say).
+
+        Returns:
+            float64 array of one expectation per row.
+
+        Raises:
+            ValueError: if thetas is not two-dimensional or its rows are not of n_parameters
+                values, or observable is not one-dimensional or not of 2**n_qubits values.
+            MemoryError: if the threads' states would not fit in the memory available to the
+                process.
+
+        Example:
+            >>> from vesko_core_arrays import Parameter, ParametricCircuit
+            >>> circuit = ParametricCircuit([("ry", [0], [Parameter(0)])], 1)
+            >>> circuit.expectations([[0.0], [3.141592653589793]], [1.0, -1.0]).tolist()  # <Z>
+            [1.0, -1.0]
+        """
 
 def simulate_qubo_runs(
     qubo: Sequence[_QuboTerm],

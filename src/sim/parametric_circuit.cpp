@@ -285,7 +285,10 @@ void ParametricCircuit::expectations(std::span<const double> thetas, std::size_t
         rows * size * std::max<std::size_t>(steps_.size(), 1) < (std::size_t{1} << 16)
             ? 1
             : std::min(rows, parallel::participant_count());
-    require_memory(lanes + (shared_prefix ? 1 : 0), 2 * sizeof(double) * size, 0, "the states");
+    // One state per lane, each lane on its own thread, and the prefix's.
+    const std::size_t states = lanes + (shared_prefix ? 1 : 0);
+    require_memory(states, 2 * sizeof(double) * size, 0,
+                   std::to_string(states) + " states of " + std::to_string(n_qubits_) + " qubits");
     const DiagonalValues diagonal = diagonal_values();
     const unsigned n = static_cast<unsigned>(n_qubits_);
     StateBuffer prefix;

@@ -45,6 +45,7 @@
 #include "runtime/memory.hpp"
 #include "sim/ising_backend.hpp"
 #include "sim/logical_graph.hpp"
+#include "sim/parametric_circuit.hpp"
 #include "sim/qudit.hpp"
 #include "sim/statevector_backend.hpp"
 
@@ -297,6 +298,45 @@ void statevector() {
     }
 }
 
+// A parametric circuit: Hadamards, a diagonal instruction over a QUBO's energies
+// and rotations whose angles are parameters; its state for one theta, and the
+// expectations of the energies for a batch of thetas, on the thread pool.
+void parametric_circuit() {
+    const std::uint64_t n = 9;
+    Stream stream{53};
+    std::vector<double> energies;
+    auto storage = [&](std::size_t count) {
+        energies.resize(count);
+        return energies.data();
+    };
+    vesko::qubo_energies(random_qubo(stream, n), n, storage);
+    std::vector<vesko::ParametricInstruction> instructions;
+    for (std::uint64_t q = 0; q < n; ++q) instructions.push_back({"h", {q}, {}});
+    for (std::uint64_t layer = 0; layer < 2; ++layer) {
+        instructions.push_back({"diagonal", {}, {{0.0, vesko::Parameter{2 * layer, 1.0}}}});
+        for (std::uint64_t q = 0; q < n; ++q)
+            instructions.push_back({q % 2 ? "rx" : "ry", {q}, {{0.0, vesko::Parameter{2 * layer + 1, 2.0}}}});
+        instructions.push_back({"cx", {layer, layer + 1}, {}});
+    }
+    const vesko::ParametricCircuit circuit(instructions, n, energies);
+    std::vector<double> thetas;
+    for (int k = 0; k < 6 * 4; ++k) thetas.push_back(stream.weight());
+    std::vector<double> parts, values;
+    auto state_storage = [&](std::size_t count) {
+        parts.resize(count);
+        return parts.data();
+    };
+    auto value_storage = [&](std::size_t count) {
+        values.resize(count);
+        return values.data();
+    };
+    circuit.statevector(std::span<const double>(thetas).first(4), state_storage);
+    for (std::size_t k = 0; k < parts.size(); ++k) print("ParametricCircuit.statevector", "part " + std::to_string(k), parts[k]);
+    circuit.expectations(thetas, 6, 4, energies, value_storage);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        print("ParametricCircuit.expectations", "row " + std::to_string(k), values[k]);
+}
+
 // The statevector's rotations take sin and cos from the system's libm (the
 // UCRT on Windows), as the interpreter's math module does: one rx gate on |0>
 // gives amplitudes cos(theta/2) and -i sin(theta/2), which must equal, to the
@@ -500,6 +540,7 @@ int main() {
     stoer_wagner();
     tour_qubo();
     statevector();
+    parametric_circuit();
     rotations_use_the_system_libm();
     reconstruction();
     noisy_runs();

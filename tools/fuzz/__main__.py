@@ -26,6 +26,8 @@ The oracle:
     bit (qubo_energies: the energies the spectrum enumerates), or it fails with
     the same class and message (a message naming the counterpart names the
     array function instead); interrupted calls are not compared;
+  - ParametricCircuit.statevector gives run_statevector's amplitudes for the
+    gate list with its Parameters bound, bit for bit;
   - the process never dies or hangs (a crash is recorded with its seed);
   - afterwards every instance reads back, unchanged unless one of its setters
     succeeded, and a write of each writable attribute succeeds (nothing is left

@@ -9,13 +9,14 @@ import math
 import pickle
 import random
 
+import numpy as np
 from surface.samples import sample_instances, snapshot
 
 from .hostile import (HUGE, MID, SPECIAL_FLOATS, SURROGATES, TEXTS, DictSub, FloatLike, HostileError, Index,
                      ListSub, SignalError, StrSub, TupleSub, UserSeq, hash_str)
-from .oracle import violation_of
-from .tables import (ATTRIBUTES, CLASSES, CONSTRUCTORS, F64, FUNCTIONS, LABEL, METHODS, SETTERS,
-                     STATES, SUPPORT, TEXT, counterpart, resolve, vesko_core)
+from .oracle import statevector_violations, violation_of
+from .tables import (ARRAY_CLASSES, ATTRIBUTES, CLASSES, CONSTRUCTORS, F64, FUNCTIONS, LABEL, METHODS, SETTERS,
+                     STATES, SUPPORT, TEXT, counterpart, resolve, vesko_core, vesko_core_arrays)
 
 
 class World:
@@ -30,6 +31,7 @@ class World:
         self.plain = False  # while True, generated values carry no callbacks
         self.n = rng.randint(0, 12)  # the case's size: sizes and indices mostly agree with it
         self.strict = False  # when True, valid values stay within every kernel's domain
+        self.target = None  # the instance whose method is called, whose sizes array arguments follow
         self.build_pool()
 
     # -- live instances -----------------------------------------------------
@@ -67,6 +69,14 @@ class World:
         for k in range(4):  # one record for each of samples 0 and 1 and labels "a" and "b"
             self.add(v.cutting.SubcircuitSampleCounts(k // 2, "ab"[k % 2], {"01": 3, "11": 1, "": 2}, rng.choice([6, 6, 0])))
             self.add(v.cutting.SampleCoefficient(k % 2, rng.choice([0.5, -1.0, math.nan])))
+        # Parametric circuits of the array module, of the case's size.
+        n = min(self.n, 6)
+        parameters = [self.add(vesko_core_arrays.Parameter(k, rng.choice((1.0, -2.0, 0.5)))) for k in range(3)]
+        gates = [(rng.choice(("h", "rx", "ry", "cx", "u", "diagonal")), [], []) for _ in range(rng.randint(0, 8))]
+        gates = [(name, [] if name == "diagonal" else [rng.randrange(n), rng.randrange(n)][:2 if name == "cx" else 1],
+                  [rng.choice(parameters), rng.uniform(-3, 3), rng.choice(parameters)])
+                 for name, _, _ in gates] if n else []
+        self.add(vesko_core_arrays.ParametricCircuit(gates, n, [rng.choice((0.0, 1.0, -2.5)) for _ in range(2**n)]))
         # The sample of every class from the table the tests and tools share,
         # with its awkward values (NaN, signed zero, 2**64 - 1, escapes).
         for obj in sample_instances().values():
@@ -302,12 +312,55 @@ class World:
             obj = rng.choice(objs)
             self.used.append(obj)
             return obj
+        if tag == "either":
+            return self.value(kind[rng.choice((1, 2))], hostility)
+        if tag == "array":
+            return self.valid_array(kind)
         raise AssertionError(kind)
+
+    def array_shape(self, dimensions, role):
+        """The shape an array argument of `role` takes, mostly the right one."""
+        rng, target = self.rng, self.target
+        right = rng.random() < 0.8 or self.strict
+        if role == "states":
+            n = target.n_qubits if target is not None and hasattr(target, "n_qubits") else self.n
+            shape = (2**n if right else rng.choice((0, 1, 3, 2**n + 1)),)
+        else:
+            columns = getattr(target, "n_parameters", None)
+            if columns is None or not right:
+                columns = rng.randint(0, 4)
+            shape = (columns,) if role == "theta" else (rng.randint(0, 6), columns)
+        return shape[:dimensions] if len(shape) >= dimensions else shape
+
+    def valid_array(self, kind):
+        _, dimensions, role, optional = kind
+        rng = self.rng
+        if optional and rng.random() < 0.3:
+            return None
+        shape = self.array_shape(dimensions, role)
+        values = np.array([rng.choice(SPECIAL_FLOATS) if rng.random() < 0.2 else rng.uniform(-3, 3)
+                           for _ in range(math.prod(shape))], dtype=np.float64).reshape(shape)
+        choice = rng.random()
+        if choice < 0.5:
+            return values.tolist()
+        if choice < 0.6 and values.size:
+            return values.astype(np.int64) if np.all(np.isfinite(values)) else values
+        if choice < 0.7:
+            return np.asfortranarray(values) if dimensions == 2 else values[::-1]
+        return values
 
     def hostile(self, kind, hostility):
         rng, tag = self.rng, kind[0]
         if rng.random() < 0.25:
             return self.generic_hostile()
+        if tag == "either":
+            return self.hostile(kind[rng.choice((1, 2))], hostility)
+        if tag == "array":
+            return rng.choice((
+                None, "ab", 1.5, [[1.0], [1.0, 2.0]], [1j, 2.0], np.zeros((2, 2, 2)), np.zeros(3, dtype=complex),
+                np.array(["1.0", "2"]), [FloatLike(self, 1.0)], [2**70], [Index(self, 1)], [[0.5] * 3] * 2, [0.5] * 3,
+                np.zeros(0), np.zeros((0, 0)), UserSeq(self, [0.5, 0.25], "true", -1, None, -1),
+            ))
         if tag in ("u64", "bit"):
             return rng.choice((
                 -1, -2**63, 2**64, 2**64 + 1, 2**128, -2**100, 256, 1.0, 2.0, "1", None,
@@ -386,10 +439,12 @@ def build_arguments(world, params, hostility, required=None):
     return args, kwargs
 
 
-class Case(collections.namedtuple("Case", "description world thunk setter_target array_function")):
+class Case(collections.namedtuple("Case", "description world thunk setter_target array_function after",
+                                   defaults=(None,))):
     """One call: `thunk` runs it in `world`; `setter_target` is the instance an
-    attribute write goes to, and `array_function` the name of the array module's
-    function called (else None)."""
+    attribute write goes to, `array_function` the name of the array module's
+    function called (else None), and `after` a check of the call's result,
+    after(result) -> violations, run once the call has returned (or None)."""
 
 
 def make_case(seed, as_counterpart=False):
@@ -430,10 +485,16 @@ def make_case(seed, as_counterpart=False):
         cls_name, method, params = METHODS[pick]
         obj = rng.choice(world.pool[cls_name])
         world.used.append(obj)
+        world.target = obj
         args, kwargs = build_arguments(world, params, hostility)
         bound = getattr(obj, method)
+        after = None
+        if (cls_name, method) == ("ParametricCircuit", "statevector"):
+            def after(result):
+                theta = args[0] if args else kwargs["theta"]
+                return statevector_violations(obj, theta, result)
         return Case(f"{cls_name}.{method}(*{args!r}, **{kwargs!r})", world, lambda: bound(*args, **kwargs), None,
-                    None)
+                    None, after)
     pick -= len(METHODS)
     cls_name, attr, kind = SETTERS[pick]
     obj = rng.choice(world.pool[cls_name])
@@ -449,10 +510,11 @@ def pickling_case(world, support, which, hostility):
         name = rng.choice(list(STATES))
         kind = STATES[name] if rng.random() < 0.85 else STATES[rng.choice(list(STATES))]
         state = world.value(kind, hostility)
+        module = "vesko_core_arrays" if name in ARRAY_CLASSES else "vesko_core"
         if rng.random() < 0.05:
             name = world.value(TEXT, 0.5)
-        return Case(f"_vesko_core._restore({name!r}, {state!r})", world,
-                    lambda: world.add(support._restore(name, state)), None, None)
+        return Case(f"_vesko_core._restore({name!r}, {state!r}, {module!r})", world,
+                    lambda: world.add(support._restore(name, state, module)), None, None)
     obj = rng.choice(world.instances())
     copier = rng.choice((lambda o: pickle.loads(pickle.dumps(o)), copy.copy, copy.deepcopy))
 

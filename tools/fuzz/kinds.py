@@ -10,7 +10,12 @@ from surface.samples import sample_instances
 
 # ---------------------------------------------------------------------------
 # Parameter kinds: ("u64", cheap, limit, mid_ok, role), ("bit",), ("f64",),
-# ("str", vocabulary), ("seq", K), ("tup", K1, ..., Kn), ("map", K), ("inst", Class)
+# ("str", vocabulary), ("seq", K), ("tup", K1, ..., Kn), ("map", K), ("inst", Class),
+# ("either", K1, K2) (a value of one kind or the other), and ("array", dimensions,
+# role, optional): an argument numpy.asarray reads (a list or a numpy array of
+# floats), whose valid shape the role gives from the case's size or the called
+# circuit ("theta": n_parameters values, "thetas": rows of them, "states": 2**n
+# values); an optional one may be None.
 
 
 def u64(cheap, limit=None, mid_ok=False, role=None):
@@ -26,6 +31,7 @@ BIT = ("bit",)
 F64 = ("f64",)
 TEXT = ("str", None)
 GATE = ("str", ("h", "s", "t", "x", "y", "z", "rx", "ry", "rz", "u", "cx", "cz", "swap", "H", ""))
+PARAMETRIC_GATE = ("str", GATE[1] + ("diagonal", "diagonal", "diagonal"))
 LABEL = ("str", ("a", "b", "a", "b", "sub\"0"))
 
 
@@ -43,6 +49,14 @@ def dmap(kind):
 
 def inst(name):
     return ("inst", name)
+
+
+def either(first, second):
+    return ("either", first, second)
+
+
+def array(dimensions, role, optional=False):
+    return ("array", dimensions, role, optional)
 
 
 INDEX = u64(14, mid_ok=True, role="index")
@@ -102,6 +116,14 @@ PARAMETER_KINDS = {
     "NeutralAtomCompiler.map_to_spatial_geometry": {"graph": GRAPH},
     "NeutralAtomCompiler.generate_rydberg_controls": {"graph": GRAPH, "coords": COORDS},
     "PhotonicCompiler.build_arrazola_bromley_encoding": {"graph": GRAPH},
+    # The array module's classes.
+    "Parameter": {"index": u64(8, 2**63 - 1, mid_ok=True, role="index"), "scale": F64},
+    "ParametricCircuit": {
+        "instructions": seq(tup(PARAMETRIC_GATE, seq(u64(11, mid_ok=True, role="index")),
+                                seq(either(F64, inst("Parameter"))))),
+        "n_qubits": u64(10, 24, role="size"), "diagonal": array(1, "states", optional=True)},
+    "ParametricCircuit.statevector": {"theta": array(1, "theta")},
+    "ParametricCircuit.expectations": {"thetas": array(2, "thetas"), "observable": array(1, "states")},
 }
 # The array module takes what its vesko_core counterparts take; qubo_energies
 # takes the spectrum's arguments.

@@ -66,6 +66,27 @@ def array_violations(name, outcome, counterpart_outcome):
     return []
 
 
+def statevector_violations(circuit, theta, result):
+    """How ParametricCircuit.statevector's `result` for `theta` differs from
+    vesko_core_arrays.run_statevector of the circuit's gate list with each Parameter
+    replaced by its float (compared as bytes); a circuit with a "diagonal"
+    instruction, which run_statevector does not know, is not compared."""
+    import numpy as np
+    import vesko_core_arrays
+    from surface import support_module
+
+    instructions, n_qubits, _ = support_module()._state(circuit)[1]
+    if any(name == "diagonal" and not qubits for name, qubits, _ in instructions):
+        return []
+    theta = np.asarray(theta, dtype=np.float64).tolist()
+    bound = [(name, qubits, [p.scale * theta[p.index] if isinstance(p, vesko_core_arrays.Parameter) else p
+                             for p in params]) for name, qubits, params in instructions]
+    expected = vesko_core_arrays.run_statevector(bound, n_qubits)
+    if result.tobytes() != expected.tobytes():
+        return ["the state differs from run_statevector's of the bound gate list"]
+    return []
+
+
 def check_instances(world, before):
     """Every instance reads back, unchanged unless a setter succeeded on it, and
     accepts a write of each writable attribute."""

@@ -82,6 +82,8 @@ def run_case(seed, verbose=False):
         if violation_of(result) is None and type(result) not in (HostileError,):
             outcome += f" {str(result)[:60]!r}" if verbose else ""
     world.plain = True  # callbacks stored in arguments stay quiet from here on
+    if ok and case.after is not None:
+        world.checked("checking the result", lambda: world.violations.extend(case.after(result)))
     check_instances(world, before)
     if verbose:
         print(f"  outcome: {outcome}{': ' + repr(result) if not ok else ''}", flush=True)

@@ -11,6 +11,7 @@ from surface import InternalError, counterparts, samples, support_module, use_ho
 SizeViolation = use_host_standin().SizeViolation
 
 import vesko_core  # noqa: E402,F401  (after the stand-in)
+import vesko_core_arrays  # noqa: E402,F401
 
 from .kinds import ATTRIBUTE_KINDS, F64, LABEL, PARAMETER_KINDS, STATE_KINDS, TEXT, gaps, tup  # noqa: E402
 
@@ -48,6 +49,8 @@ def params_of(key, callable_):
 
 SUPPORT = support_module()
 CLASSES = surface.classes()
+# The classes of the array module, whose pickles name it.
+ARRAY_CLASSES = set(surface.classes(vesko_core_arrays))
 SAMPLES = samples.sample_instances()
 
 # (qualified name, [(parameter, kind)], required count)
@@ -72,4 +75,4 @@ SETTERS = [(cls, name, kind) for cls, attrs in ATTRIBUTES.items() for name, kind
 STATES = {name: tup(*(kind for _, kind in params)) if params is not None else STATE_KINDS[name]
           for name, params in CONSTRUCTORS.items()}
 
-__all__ = ["InternalError", "SizeViolation", "vesko_core"]
+__all__ = ["InternalError", "SizeViolation", "vesko_core", "vesko_core_arrays"]

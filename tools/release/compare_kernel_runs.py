@@ -22,6 +22,7 @@ import struct
 import sys
 
 TRANSCENDENTAL = {"logical_failure_probability": "pow", "run_statevector/rotations": "sin, cos",
+                  "ParametricCircuit.statevector": "sin, cos", "ParametricCircuit.expectations": "sin, cos",
                   "PhotonicCompiler.build_arrazola_bromley_encoding/phases": "atan"}
 TOLERANCE = 1e-12
 

@@ -35,3 +35,15 @@ first, second, weights = vesko_core_arrays.vrp_qubo_terms(np.zeros((3, 3)), 1.0,
 assert_type(first, NDArray[np.int64])
 assert_type(weights, NDArray[np.float64])
 vesko_core_arrays.vrp_qubo_terms("abc", 1.0, 0.5)  # type: ignore[arg-type]  # pyright: ignore[reportArgumentType]
+
+# The QAOA recipe with a parametric circuit: built once, then a batch of angles.
+gamma, beta = vesko_core_arrays.Parameter(0), vesko_core_arrays.Parameter(1, scale=2.0)
+assert_type(gamma.index, int)
+assert_type(beta.scale, float)
+circuit = vesko_core_arrays.ParametricCircuit(
+    [("h", [0], []), ("diagonal", [], [gamma]), ("rx", np.array([0]), [beta, 0.5])], 1, diagonal=energies[:2])
+assert_type(circuit.n_parameters, int)
+assert_type(circuit.statevector(np.array([0.1, 0.2])), NDArray[np.complex128])
+assert_type(circuit.expectations([[0.1, 0.2], [0.3, 0.4]], energies[:2]), NDArray[np.float64])
+vesko_core_arrays.ParametricCircuit([("h", [0], ["x"])], 1)  # type: ignore[list-item]  # pyright: ignore[reportArgumentType]
+vesko_core_arrays.Parameter(0.5)  # type: ignore[arg-type]  # pyright: ignore[reportArgumentType]

@@ -56,6 +56,18 @@ LONG_CALLS = {
     "vesko_core_arrays.simulate_qubo_runs": (TERMS, "a.simulate_qubo_runs(terms, [0, 1] * 10, 400_000, 0.1, 1)"),
     "vesko_core_arrays.qubo_energy_spectrum": (TERMS, "a.qubo_energy_spectrum(terms, 20)"),
     "vesko_core_arrays.qubo_energies": (TERMS, "a.qubo_energies(terms, 20)"),
+    # A parametric circuit's one state, and a batch of rows on the thread pool.
+    "ParametricCircuit.statevector": (
+        "circuit = a.ParametricCircuit([('rx', [k % 24], [a.Parameter(0)]) for k in range(400)], 24)",
+        "circuit.statevector([0.5])",
+    ),
+    "ParametricCircuit.expectations": (
+        "import numpy\n"
+        "circuit = a.ParametricCircuit([('h', [k % 20], []) for k in range(20)]\n"
+        "    + [('rx', [k % 20], [a.Parameter(0)]) for k in range(100)], 20)\n"
+        "observable = numpy.arange(2.0**20)",
+        "circuit.expectations([[0.1]] * 400, observable)",
+    ),
 }
 
 # Why no call of these runs for long. "As converting its arguments": the work

@@ -52,6 +52,14 @@ def sample_instances():
                                                                  {"01": 3, "11": 2**64 - 1}, 0),
         "SampleCoefficient": cutting.SampleCoefficient(3, -0.0),
     }
+    # The array module's classes: the largest index, a signed zero and a NaN
+    # scale, parameters where a gate ignores them, and a diagonal of awkward values.
+    from vesko_core_arrays import Parameter, ParametricCircuit
+    samples["Parameter"] = Parameter(2**63 - 1, -0.0)
+    samples["ParametricCircuit"] = ParametricCircuit(
+        [("h", [0], []), ("h", [1], [Parameter(5)]), ("rx", [1], [Parameter(0, nan)]),
+         ("diagonal", [], [Parameter(1, -2.0), 7.0]), ("cx", [0, 2], [inf]), ("u", [2], [0.5, Parameter(2), -0.0])],
+        3, diagonal=[0.0, -0.0, 1.0, nan, inf, 1.0, 2.0, 5e-324])
     support = support_module()
     if support:
         field = support._restore("ContinuousFieldIR", ([],))
@@ -127,6 +135,12 @@ def sample_calls(items=4, width=3):
                [-0.5 - k for k in range(items)], [0.01 * (k % 10) for k in range(items)])
     conversion = "the last item"
     binding = "an extra argument"
+    from vesko_core_arrays import Parameter, ParametricCircuit
+    parametric_gates = [(name, qubits, [Parameter(k % 3, 0.5)] if params else params)
+                        for k, (name, qubits, params) in enumerate(gates)] + [("diagonal", [], [Parameter(3)])]
+    diagonal = [0.25 * (k % 5) for k in range(2**width)]
+    circuit = ParametricCircuit(parametric_gates, width, diagonal)
+    thetas = [[0.1 * k, -0.2, 0.3 * k, 1.0] for k in range(items)]
 
     calls = {
         "apply_detuning_correction": Calls((floats, fields), {conversion: (floats, late(fields))}),
@@ -197,6 +211,18 @@ def sample_calls(items=4, width=3):
         "Interaction.weight": Calls((2.5,), {"the value": (LATE,)}),
         "ContinuousFieldIR.data": Calls((floats,), {conversion: (late(floats),)}),
         "HardwareDeltaModel.calibration_data": Calls((floats,), {conversion: (late(floats),)}),
+        # The array module's classes and methods.
+        "Parameter": Calls((items, 0.5), {"the last argument": (items, LATE)}),
+        "ParametricCircuit": Calls((parametric_gates, width, diagonal), {
+            conversion: (late(parametric_gates), width, diagonal),
+            "the diagonal's last value": (parametric_gates, width, late(diagonal)),
+            "an unknown gate, while compiling": (parametric_gates + [("bogus", [0], [])], width, diagonal)}),
+        "ParametricCircuit.statevector": Calls((circuit, thetas[-1]), {
+            "the last value": (circuit, late(thetas[-1])),
+            "a theta of another length": (circuit, thetas[-1] + [0.0])}),
+        "ParametricCircuit.expectations": Calls((circuit, thetas, diagonal), {
+            "the observable's last value": (circuit, thetas, late(diagonal)),
+            "an observable of another length, in the kernel": (circuit, thetas, diagonal + [0.0])}),
     }
     # The array module takes the same arguments as its vesko_core counterparts and
     # refuses them alike; qubo_energies takes the spectrum's.
@@ -244,13 +270,15 @@ def snapshot(value):
     """Everything observable of a value, as plain comparable data: for an
     instance of the module its class, every attribute in definition order and,
     where pickling is supported, its state (so fields without an attribute count
-    too); floats bit for bit, NaN equal to NaN."""
+    too); floats bit for bit, NaN equal to NaN; numpy arrays by their bytes."""
     if isinstance(value, float):
         return "nan" if math.isnan(value) else value.hex()
     if isinstance(value, (list, tuple)):
         return tuple(snapshot(item) for item in value)
     if isinstance(value, dict):
         return tuple(sorted((str(key), snapshot(item)) for key, item in value.items()))
+    if type(value).__name__ == "ndarray":  # a numpy array in a state: its type, shape and bytes
+        return ("ndarray", str(value.dtype), value.shape, value.tobytes())
     cls = type(value)
     if cls.__module__ == "builtins" and classes().get(cls.__name__) is cls:
         support = support_module()
