@@ -54,6 +54,7 @@ import inputs  # noqa: E402
 import numpy_peers  # noqa: E402
 import qaoa  # noqa: E402
 import statevector  # noqa: E402
+import sweep  # noqa: E402
 from _measures import Calls, Settings, entry_of, merge  # noqa: E402
 from _timing import best_of  # noqa: E402
 
@@ -374,6 +375,10 @@ def qaoa_conversion(n):
     return qaoa.conversion_case(PEERS, n)
 
 
+def qaoa_sweep(n):
+    return sweep.sweep_case(PEERS, n)
+
+
 PEER_LIMIT = 5.0  # seconds per call past which a peer's next size is skipped
 
 
@@ -409,6 +414,10 @@ CASES = [
     Case("QAOA loop", "QAOA loop: depth-1 MaxCut, 3-regular graph, a grid of angles, expectation with numpy",
          "qubits", [8, 10, 12, 14, 16, 18, 20], [8, 10], qaoa_loop, kind="qaoa",
          peer_limit=None),  # its grid shrinks as the size grows
+    # Ours on every core; qulacs in two processes of its own, on one thread and on every core.
+    Case("QAOA sweep", "QAOA sweep: depth-1 MaxCut, 3-regular graph, a grid of angles in one call of "
+         "ParametricCircuit.expectations", "qubits", [12, 16, 20], [12], qaoa_sweep, kind="sweep",
+         peer_limit=None, both_cores=True),
     Case("result to numpy", "Our result list into numpy, against the call that made it (QAOA circuit)",
          "qubits", [8, 12, 16, 20], [8, 10], qaoa_conversion, kind="conversion"),
     Case("build_ecc_lookup_table", "Lookup decoder table", "distance", [3, 5], [3], decoder_table_case),

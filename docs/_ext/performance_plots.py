@@ -3,8 +3,8 @@ the directive reads the committed JSON and renders the machine, a table, a plot 
 the summary. It never runs a benchmark, so every figure on the page is the file's.
 
     .. performance:: performance/<machine>-<date>.json
-       :part: machine | summary | statevector | qaoa | conversion | table | fits | speedup | growth
-              | statevector-plot | floor
+       :part: machine | summary | statevector | qaoa | sweep | conversion | table | fits | speedup
+              | growth | statevector-plot | floor
 
 Every figure is the median over the rounds of the run, followed by its spread
 (least to greatest round) where there is room; a figure whose spread exceeds its
@@ -23,7 +23,7 @@ from docutils.parsers.rst import directives
 from docutils.statemachine import StringList
 from sphinx.util.docutils import SphinxDirective
 
-TEXT_PARTS = ("machine", "summary", "statevector", "qaoa", "conversion", "table", "fits")
+TEXT_PARTS = ("machine", "summary", "statevector", "qaoa", "sweep", "conversion", "table", "fits")
 PLOT_PARTS = ("speedup", "growth", "statevector-plot", "floor")
 PARTS = TEXT_PARTS + PLOT_PARTS
 OURS_COLOUR = "#c0392b"
@@ -190,6 +190,10 @@ def summary_lines(record):
             def of_variant(entry, peer, variant=variant):
                 return entry.get("variants", {}).get(variant, {}).get("ratios", {}).get(peer)
             lines.append(f"- **The QAOA loop with** ``{variant}``: {against_text('qulacs', loop, of_variant)}.")
+    sweep = case_of(record, kind="sweep")
+    if sweep:
+        lines.append(f"- **The QAOA sweep in one call** of ``ParametricCircuit.expectations``, on every core: "
+                     f"{against(sweep, ('qulacs', 'qulacs, all cores'))}.")
     if whole:
         lines.append(f"- **Whole calls** of 60 gates, result included: {against(whole)}.")
     if per_gate:
@@ -253,6 +257,45 @@ def qaoa_lines(record):
         rows.append(row)
     lines = list_table(header, rows)
     skipped = {reason for e in loop["results"] for reason in e["skipped"].values()}
+    if skipped:
+        lines += ["", "Left out of this file: " + "; ".join(sorted(skipped)) + "."]
+    return lines
+
+
+# The variants of the sweep case, each our sweep without a part of the circuit:
+# what it saves is that part's time.
+SWEEP_PARTS = (("rx mixer", "without the mixer"), ("cost layer (diagonal)", "without the cost layer"))
+
+
+def sweep_lines(record):
+    """Per size: our time per point, each qulacs process's speed-up, and where our time
+    goes: each part (the whole sweep less the variant without it) and the rest (the
+    variant with neither, one rotation in their place: the copy of the shared prefix,
+    the expectation's sum, the call), per point."""
+    case = case_of(record, kind="sweep")
+    if case is None:
+        return ["This results file holds no QAOA sweep: ``PYTHONPATH=build:python python3 benchmarks/run.py "
+                "--only sweep`` measures it."]
+    peers = [p for p in ("qulacs", "qulacs, all cores") if any(p in e["ratios"] for e in case["results"])]
+    header = ["Qubits", "Edges, our gates, qulacs' gates", "Grid", "Ours per point"]
+    header += [f"{p} speed-up" for p in peers] + [name for name, _ in SWEEP_PARTS] + ["the rest"]
+    rows = []
+    for entry in case["results"]:
+        points, variants = entry["points"], entry.get("variants", {})
+
+        def per_point(seconds):
+            return seconds_text(seconds / points)
+
+        row = [str(entry["size"]), f"{entry['graph']['edges']}, {entry['gates']}, {entry['peer_gates']}",
+               "×".join(str(g) for g in entry["grid"]),
+               spread({key: entry["ours"][key] / points for key in ("median", "min", "max")}, seconds_text)]
+        row += [spread(entry["ratios"][p], ratio_text) if p in entry["ratios"] else "—" for p in peers]
+        row += [per_point(entry["ours"]["median"] - variants[v]["seconds"]["median"]) if v in variants else "—"
+                for _, v in SWEEP_PARTS]
+        row += [per_point(variants["with neither"]["seconds"]["median"]) if "with neither" in variants else "—"]
+        rows.append(row)
+    lines = list_table(header, rows)
+    skipped = {reason for e in case["results"] for reason in e["skipped"].values()}
     if skipped:
         lines += ["", "Left out of this file: " + "; ".join(sorted(skipped)) + "."]
     return lines
@@ -401,7 +444,7 @@ def growth_figure(record):
     for axes, case in zip(grid.flat, cases):
         sizes = [entry["size"] for entry in case["results"]]
         peers = sorted({peer for entry in case["results"] for peer in entry["peers"]})
-        # A QAOA loop's grid shrinks as the size grows: its time per angle pair is what compares.
+        # A QAOA loop's or sweep's grid shrinks as the size grows: its time per angle pair is what compares.
         per = {entry["size"]: entry.get("points", 1) for entry in case["results"]}
 
         def scaled(size, figure):
@@ -430,7 +473,7 @@ def growth_figure(record):
         axes.minorticks_off()
         axes.set_title(textwrap.fill(case["title"], 60))
         axes.set_xlabel(case["size_name"])
-        unit = case.get("unit") or ("angle pair" if case.get("kind") == "qaoa" else "call")
+        unit = case.get("unit") or ("angle pair" if case.get("kind") in ("qaoa", "sweep") else "call")
         axes.set_ylabel(f"seconds per {unit}")
         legend_below(axes)
     return figure
@@ -493,7 +536,8 @@ def floor_figure(record):
 FIGURES = {"speedup": speedup_figure, "growth": growth_figure, "statevector-plot": statevector_figure,
            "floor": floor_figure}
 TEXTS = {"machine": machine_lines, "summary": summary_lines, "statevector": statevector_lines,
-         "qaoa": qaoa_lines, "conversion": conversion_lines, "table": table_lines, "fits": fit_lines}
+         "qaoa": qaoa_lines, "sweep": sweep_lines, "conversion": conversion_lines, "table": table_lines,
+         "fits": fit_lines}
 
 
 class PerformanceResults(SphinxDirective):
