@@ -384,21 +384,40 @@ def test_the_fuzzers_comparison_takes_empty_results(name, args):
 # ---------------------------------------------------------------------------
 # The QAOA recipe of the documentation (examples/qaoa.py).
 
-def test_qaoa_example_equals_the_list_results():
-    qaoa = runpy.run_path(str(ROOT / "examples" / "qaoa.py"), run_name="qaoa_example")
+def qaoa_example():
+    return runpy.run_path(str(ROOT / "examples" / "qaoa.py"), run_name="qaoa_example")
+
+
+def test_qaoa_example_equals_its_gate_list():
+    # The parametric circuit's diagonal cost layer against cx, rz(2 gamma w), cx per
+    # edge: the same state up to a global phase, so the same expected cut.
+    qaoa = qaoa_example()
     n, gammas, betas = 6, [0.0, 0.4, 1.1], [0.3, 0.9]
     edges = qaoa["ladder_graph"](n)
     cuts, max_cut = qaoa["expected_cuts"](edges, n, gammas, betas)
     energies = qubo_energies_vectorised(qaoa["maxcut_qubo"](edges), n)
     for a, gamma in enumerate(gammas):
         for b, beta in enumerate(betas):
-            pairs = vesko_core.run_statevector(qaoa["qaoa_gates"](edges, n, gamma, beta), n)
-            psi = np.array(pairs).view(np.complex128).ravel()
-            assert cuts[a, b] == -(np.abs(psi) ** 2 @ energies)
+            gates = [("h", [q], []) for q in range(n)]
+            for u, v, w in edges:
+                gates += [("cx", [u, v], []), ("rz", [v], [2.0 * gamma * w]), ("cx", [u, v], [])]
+            gates += [("rx", [q], [2.0 * beta]) for q in range(n)]
+            psi = arrays.run_statevector(gates, n)
+            assert cuts[a, b] == pytest.approx(-(np.abs(psi) ** 2 @ energies), abs=1e-12)
     total = sum(w for _, _, w in edges)
     assert cuts[0] == pytest.approx(total / 2)  # without the cost layer every cut is equally likely
     best = max(sum(w for u, v, w in edges if (c >> u) & 1 != (c >> v) & 1) for c in range(2**n))
     assert max_cut == pytest.approx(best)
+
+
+def test_qaoa_example_optimises_at_depth_two():
+    pytest.importorskip("scipy")
+    qaoa = qaoa_example()
+    edges, start = qaoa["ladder_graph"](6), [0.4, 0.3, 0.4, 0.3]
+    angles, cut = qaoa["optimise"](edges, 6, start)
+    circuit, energies = qaoa["qaoa_circuit"](edges, 6, depth=2)
+    assert cut == -circuit.expectations([angles], energies)[0]
+    assert cut > -circuit.expectations([start], energies)[0]
 
 
 # ---------------------------------------------------------------------------
