@@ -153,7 +153,8 @@ def derive_entries(vc):
             entries.append(Entry(f"{name}({key})", family, fn, args, check_leaks=False))
         class_name, state = support._state(instance)
         entries.append(Entry(f"state of {key}", "pickling (native)", support._state, (instance,)))
-        entries.append(Entry(f"restore {key}", "unpickling (native)", support._native_restore, (class_name, state)))
+        entries.append(Entry(f"restore {key}", "unpickling (native)", surface.native_restorer(class_name),
+                             (class_name, state)))
     return entries
 
 

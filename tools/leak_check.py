@@ -99,7 +99,8 @@ def build_entries():
         late_state = calls[class_name].failing.get("the last item")
         if late_state is not None:  # a pickle's state is its constructor's arguments
             entries.append((f"restore {class_name}", "the last item",
-                            lambda name=class_name, state=late_state: support._restore(name, state), True))
+                            lambda name=class_name, state=late_state:
+                            support._restore(name, state, surface.module_of_class(name)), True))
     return entries
 
 

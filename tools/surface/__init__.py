@@ -77,6 +77,17 @@ def support_module():
     return _vesko_core if getattr(_vesko_core, "_native_restore", None) else None
 
 
+def module_of_class(name):
+    """The name of the extension module that holds the class `name`."""
+    return next(module.__name__ for module in EXTENSION_MODULES if name in classes(module))
+
+
+def native_restorer(name):
+    """The native restorer of the module that holds the class `name`, as the
+    support module keeps it: restorer(name, state) -> instance."""
+    return support_module()._connected[module_of_class(name)][1]
+
+
 # ---------------------------------------------------------------------------
 # The module's surface, read from the built module
 
