@@ -401,6 +401,23 @@ def test_the_circuit_pickles_and_copies_by_value():
     assert repr(circuit) == "ParametricCircuit(n_qubits=6, n_parameters=4, instructions=20)"
 
 
+def expectations_of(circuit, thetas, observable):
+    return circuit.expectations(thetas, observable)
+
+
+def test_a_sweep_splits_over_a_process_pool():
+    # The circuit travels to the workers by pickle; each half of the grid there
+    # gives the values the whole grid gives here.
+    import concurrent.futures
+    import multiprocessing
+
+    circuit, energies = qaoa_circuit(8)
+    thetas = np.linspace(-1.0, 1.0, 16 * 4).reshape(16, 4)
+    with concurrent.futures.ProcessPoolExecutor(2, mp_context=multiprocessing.get_context("spawn")) as pool:
+        halves = list(pool.map(expectations_of, [circuit] * 2, [thetas[:8], thetas[8:]], [energies] * 2))
+    same_bytes(np.concatenate(halves), circuit.expectations(thetas, energies))
+
+
 def test_a_circuit_keeps_copies_of_its_arguments():
     diagonal = np.array([0.0, 1.0, 2.0, 3.0])
     gates = [("h", [0], []), ("h", [1], []), ("diagonal", [], [Parameter(0)])]
