@@ -239,6 +239,17 @@ def statevector_lines(record):
     return list_table(header, rows)
 
 
+def per_point(entry):
+    """Our time per angle pair of a QAOA loop or sweep, with its spread."""
+    return {key: entry["ours"][key] / entry["points"] for key in ("median", "min", "max")}
+
+
+def skipped_note(case):
+    """The reasons peers were left out of a case, as a closing sentence (or nothing)."""
+    skipped = {reason for e in case["results"] for reason in e["skipped"].values()}
+    return ["", "Left out of this file: " + "; ".join(sorted(skipped)) + "."] if skipped else []
+
+
 def qaoa_lines(record):
     loop = case_of(record, kind="qaoa")
     variants = sorted({name for e in loop["results"] for name in e.get("variants", {})})
@@ -247,19 +258,14 @@ def qaoa_lines(record):
     header += [f"{v} vs {p}" for v in variants for p in peers]  # as the plot's legend
     rows = []
     for entry in loop["results"]:
-        per_point = {key: entry["ours"][key] / entry["points"] for key in ("median", "min", "max")}
         row = [str(entry["size"]), f"{entry['graph']['edges']}, {entry['gates']}",
-               "×".join(str(g) for g in entry["grid"]), spread(per_point, seconds_text)]
+               "×".join(str(g) for g in entry["grid"]), spread(per_point(entry), seconds_text)]
         row += [spread(entry["ratios"][p], ratio_text) if p in entry["ratios"] else "—" for p in peers]
         row += [spread(entry["variants"][v]["ratios"][p], ratio_text)
                 if v in entry.get("variants", {}) and p in entry["variants"][v]["ratios"] else "—"
                 for v in variants for p in peers]
         rows.append(row)
-    lines = list_table(header, rows)
-    skipped = {reason for e in loop["results"] for reason in e["skipped"].values()}
-    if skipped:
-        lines += ["", "Left out of this file: " + "; ".join(sorted(skipped)) + "."]
-    return lines
+    return list_table(header, rows) + skipped_note(loop)
 
 
 # The variants of the sweep case, each our sweep without a part of the circuit:
@@ -282,23 +288,15 @@ def sweep_lines(record):
     rows = []
     for entry in case["results"]:
         points, variants = entry["points"], entry.get("variants", {})
-
-        def per_point(seconds):
-            return seconds_text(seconds / points)
-
         row = [str(entry["size"]), f"{entry['graph']['edges']}, {entry['gates']}, {entry['peer_gates']}",
-               "×".join(str(g) for g in entry["grid"]),
-               spread({key: entry["ours"][key] / points for key in ("median", "min", "max")}, seconds_text)]
+               "×".join(str(g) for g in entry["grid"]), spread(per_point(entry), seconds_text)]
         row += [spread(entry["ratios"][p], ratio_text) if p in entry["ratios"] else "—" for p in peers]
-        row += [per_point(entry["ours"]["median"] - variants[v]["seconds"]["median"]) if v in variants else "—"
-                for _, v in SWEEP_PARTS]
-        row += [per_point(variants["with neither"]["seconds"]["median"]) if "with neither" in variants else "—"]
+        row += [seconds_text((entry["ours"]["median"] - variants[v]["seconds"]["median"]) / points)
+                if v in variants else "—" for _, v in SWEEP_PARTS]
+        row += [seconds_text(variants["with neither"]["seconds"]["median"] / points)
+                if "with neither" in variants else "—"]
         rows.append(row)
-    lines = list_table(header, rows)
-    skipped = {reason for e in case["results"] for reason in e["skipped"].values()}
-    if skipped:
-        lines += ["", "Left out of this file: " + "; ".join(sorted(skipped)) + "."]
-    return lines
+    return list_table(header, rows) + skipped_note(case)
 
 
 def conversion_lines(record):
