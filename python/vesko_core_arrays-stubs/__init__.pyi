@@ -11,7 +11,7 @@ lookup table, a tour QUBO) and goes on into numpy.
 """
 
 from collections.abc import Iterator, Sequence
-from typing import Any, Protocol, SupportsFloat, SupportsIndex, TypeAlias, TypeVar
+from typing import Any, Protocol, SupportsFloat, SupportsIndex, TypeAlias, TypeVar, final
 
 import numpy as np
 from numpy.typing import NDArray
@@ -149,6 +149,7 @@ def run_statevector(
         [(0.7071067811865476+0j), 0j, 0j, (0.7071067811865476+0j)]
     """
 
+@final
 class Parameter:
     """A placeholder for an entry of a parameter vector, in a ParametricCircuit's gate list.
 
@@ -176,7 +177,7 @@ class Parameter:
     @property
     def scale(self) -> float:
         """The factor theta[index] is multiplied by."""
-    def __eq__(self, other: object) -> bool:
+    def __eq__(self, other: object, /) -> bool:
         """Return self==value."""
     def __hash__(self) -> int:
         """Return hash(self)."""
@@ -184,6 +185,7 @@ class Parameter:
 # A gate parameter of a ParametricCircuit: a number, or a Parameter.
 _GateParameter: TypeAlias = _Float | Parameter
 
+@final
 class ParametricCircuit:
     """A gate list checked and compiled once, whose angles may be Parameters, run for one
     parameter vector (statevector) or for a batch of them (expectations).
