@@ -12,8 +12,8 @@ another on every core (qulacs parallelises a gate only above its own threshold o
 qubits). Both give the same expectations (checked before timing, to 1e-9).
 
 The variants split our time per point: without the mixer, without the cost layer,
-and with neither (one rotation instead: what remains is the copy of the shared
-prefix, the sum and the call's own cost).
+and with neither (what remains is the copy of the shared prefix, the sum and the
+call's own cost).
 """
 
 import os
@@ -40,11 +40,16 @@ def problem(n):
 
 def parametric_gates(arrays, n, cost=True, mixer=True):
     """exp(-i gamma C) as one diagonal instruction over the cut values C (that is
-    exp(i gamma/2 sum Z_i Z_j) up to a global phase), then rx(2 beta) on every qubit."""
+    exp(i gamma/2 sum Z_i Z_j) up to a global phase), then rx(2 beta) on every qubit.
+    A layer left out leaves its Parameter to a cx on the basis state, which changes
+    nothing (a two-qubit gate ignores its parameters) and, being constant, runs once
+    per call: the circuit still takes (gamma, beta) rows."""
     gamma, beta = arrays.Parameter(0), arrays.Parameter(1, 2.0)
-    gates = [("h", [q], []) for q in range(n)]
-    gates += [("diagonal", [], [gamma])] if cost else [("rz", [0], [gamma])]
-    gates += [("rx", [q], [beta]) for q in range(n)] if mixer else [("rz", [0], [beta])]
+    unused = [p for p, kept in ((gamma, cost), (beta, mixer)) if not kept]
+    gates = [("cx", [0, 1], unused)] if unused else []
+    gates += [("h", [q], []) for q in range(n)]
+    gates += [("diagonal", [], [gamma])] if cost else []
+    gates += [("rx", [q], [beta]) for q in range(n)] if mixer else []
     return gates
 
 

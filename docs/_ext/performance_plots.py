@@ -276,8 +276,8 @@ SWEEP_PARTS = (("rx mixer", "without the mixer"), ("cost layer (diagonal)", "wit
 def sweep_lines(record):
     """Per size: our time per point, each qulacs process's speed-up, and where our time
     goes: each part (the whole sweep less the variant without it) and the rest (the
-    variant with neither, one rotation in their place: the copy of the shared prefix,
-    the expectation's sum, the call), per point."""
+    variant with neither: the copy of the shared prefix, the expectation's sum, the
+    call), per point."""
     case = case_of(record, kind="sweep")
     if case is None:
         return ["This results file holds no QAOA sweep: ``PYTHONPATH=build:python python3 benchmarks/run.py "
