@@ -157,7 +157,8 @@ def test_large_states_blocked_as_in_one_pass_per_gate(blocks, n_qubits):
 
 
 @pytest.mark.not_under_emulation
-def test_the_module_at_its_own_block_size_matches_one_pass_per_gate(blocks, tmp_path):
+@pytest.mark.not_under_sanitizer  # the sanitized build's blocks are tiny on purpose, not this machine's
+def test_the_module_at_its_own_block_size_matches_one_pass_per_gate(blocks):
     # The module's blocks are sized from this machine's cache: its run of a
     # 22-qubit circuit equals the engine's run with the whole state as one block.
     rng = random.Random(22)

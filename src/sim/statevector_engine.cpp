@@ -337,13 +337,19 @@ template <class Visit>
 struct Layout {
     unsigned inner = 0;
     std::vector<std::size_t> chunk_offsets;  // by chunk: its first index within the block
-    std::vector<unsigned> outer_bits;        // the bits that number blocks, lowest first
-    std::uint64_t high_mask = 0;
+    std::size_t outer_mask = 0;              // the bits that number blocks
+    std::size_t n_blocks = 1;
 
-    Layout(unsigned n_qubits, unsigned inner_bits, std::uint64_t high) : inner(inner_bits), high_mask(high) {
+    Layout(unsigned n_qubits, unsigned inner_bits, std::uint64_t high) : inner(inner_bits) {
         std::vector<unsigned> high_bits;
-        for (unsigned bit = inner; bit < n_qubits; ++bit)
-            ((high >> bit) & 1 ? high_bits : outer_bits).push_back(bit);
+        for (unsigned bit = inner; bit < n_qubits; ++bit) {
+            if ((high >> bit) & 1) {
+                high_bits.push_back(bit);
+            } else {
+                outer_mask |= std::size_t{1} << bit;
+                n_blocks *= 2;
+            }
+        }
         chunk_offsets.assign(std::size_t{1} << high_bits.size(), 0);
         for (std::size_t chunk = 0; chunk < chunk_offsets.size(); ++chunk)
             for (std::size_t k = 0; k < high_bits.size(); ++k)
@@ -351,14 +357,10 @@ struct Layout {
     }
 
     std::size_t chunk_length() const { return std::size_t{1} << inner; }
-    std::size_t block_count() const { return std::size_t{1} << outer_bits.size(); }
     std::size_t block_length() const { return chunk_length() * chunk_offsets.size(); }
-    std::size_t block_base(std::size_t block) const {
-        std::size_t base = 0;
-        for (std::size_t k = 0; k < outer_bits.size(); ++k)
-            if ((block >> k) & 1) base |= std::size_t{1} << outer_bits[k];
-        return base;
-    }
+    // The first index of the block after the one at `base`: blocks go in
+    // increasing order of their bits, the next combination of the outer bits.
+    std::size_t next_base(std::size_t base) const { return ((base | ~outer_mask) + 1) & outer_mask; }
 };
 
 // Runs the gates of one segment over one block.
@@ -632,8 +634,8 @@ void run_blocked(const PairKernels& kernels, std::span<const CompiledGate> gates
         BlockRunner runner(kernels, parts, layout, diagonal);
         const auto segment_gates = gates.subspan(segment.first_gate, segment.end_gate - segment.first_gate);
         runner.prepare(segment_gates);
-        for (std::size_t block = 0; block < layout.block_count(); ++block) {
-            const std::size_t base = layout.block_base(block);
+        std::size_t base = 0;
+        for (std::size_t block = 0; block < layout.n_blocks; ++block, base = layout.next_base(base)) {
             if (zero_first) {
                 // The first visit of each block sets it to basis state 0.
                 for (std::size_t offset : layout.chunk_offsets)
