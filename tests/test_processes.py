@@ -7,9 +7,10 @@ promptly and the other points match a local loop bit for bit. Instances travel
 as task arguments and results, and the Dask sweep example (and the same sweep
 under Ray, when Ray is installed) matches a local loop bit for bit.
 
-Every blocking wait has a timeout, and every pool's exit is bounded (waits.py), so a
-hang fails its test instead of stalling the run. Functions shipped to workers name everything through vesko_core (never
-a bare submodule such as `cutting`), since a worker may rebuild them by value."""
+Every blocking wait has a timeout, and every pool's exit is bounded (waits.py), so
+a hang fails its test instead of stalling the run. Functions shipped to workers name
+everything through vesko_core (never a bare submodule such as `cutting`), since a
+worker may rebuild them by value."""
 
 import concurrent.futures
 import contextlib
