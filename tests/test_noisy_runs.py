@@ -13,7 +13,8 @@ import pytest
 
 import reference_runs as ref
 import vesko_core
-from helpers import InternalError, float_bits, random_weight, same_floats
+from helpers import float_bits, random_weight, same_floats
+from surface import InternalError
 from waits import WAIT, end_processes
 
 runs = vesko_core.simulate_qubo_runs
