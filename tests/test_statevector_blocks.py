@@ -31,7 +31,7 @@ def blocks(tmp_path_factory):
         pytest.skip("no C++ compiler to build the blocked engine's driver")
     binary = tmp_path_factory.mktemp("blocks") / "statevector_blocks"
     subprocess.run([COMPILER, "-std=c++20", "-O1", "-ffp-contract=off", "-DVESKO_TEST_LANE_WIDTHS", f"-I{ROOT / 'src'}",
-                    *(str(ROOT / source) for source in SOURCES), "-o", str(binary)], check=True)
+                    *(str(ROOT / source) for source in SOURCES), "-o", str(binary)], check=True, timeout=300)
     return binary
 
 
