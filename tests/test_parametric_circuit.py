@@ -21,6 +21,7 @@ import reference_parametric
 from reference_statevector import ReferenceFault
 from test_statevector import random_instruction
 from vesko.exceptions import SizeViolation
+from waits import WAIT, process_pool
 
 import vesko_core_arrays as arrays
 from vesko_core_arrays import Parameter, ParametricCircuit
@@ -408,13 +409,11 @@ def expectations_of(circuit, thetas, observable):
 def test_a_sweep_splits_over_a_process_pool():
     # The circuit travels to the workers by pickle; each half of the grid there
     # gives the values the whole grid gives here.
-    import concurrent.futures
-    import multiprocessing
-
     circuit, energies = qaoa_circuit(8)
     thetas = np.linspace(-1.0, 1.0, 16 * 4).reshape(16, 4)
-    with concurrent.futures.ProcessPoolExecutor(2, mp_context=multiprocessing.get_context("spawn")) as pool:
-        halves = list(pool.map(expectations_of, [circuit] * 2, [thetas[:8], thetas[8:]], [energies] * 2))
+    with process_pool(2, "spawn") as pool:
+        halves = [pool.submit(expectations_of, circuit, part, energies) for part in (thetas[:8], thetas[8:])]
+        halves = [half.result(timeout=WAIT) for half in halves]
     same_bytes(np.concatenate(halves), circuit.expectations(thetas, energies))
 
 

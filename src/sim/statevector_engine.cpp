@@ -164,40 +164,6 @@ template <class Lanes>
     }
 }
 
-// Qubit 0 with four lanes: each pair (j, j + 1) fills one register [a0 | a1].
-// With its halves exchanged, [a1 | a0], the new pair is
-// [m01*a1 + m00*a0 | m10*a0 + m11*a1]: the same products and sums.
-struct Qubit0Lanes {
-    EntryLanes<f64x4> straight, crossed;
-};
-
-[[gnu::always_inline]] inline Qubit0Lanes qubit0_lanes(const GateMatrix& matrix) {
-    const Complex m00 = matrix.m00, m01 = matrix.m01, m10 = matrix.m10, m11 = matrix.m11;
-    return {{f64x4{m00.re, m00.re, m11.re, m11.re}, f64x4{-m00.im, m00.im, -m11.im, m11.im}},
-            {f64x4{m01.re, m01.re, m10.re, m10.re}, f64x4{-m01.im, m01.im, -m10.im, m10.im}}};
-}
-
-[[gnu::always_inline]] inline void qubit0_run(double* chunk, std::size_t count, const Qubit0Lanes& m) {
-    for (std::size_t k = 0; k < 2 * count; k += 4) {
-        const f64x4 pair = load<f64x4>(chunk + k);
-        const f64x4 exchanged = __builtin_shufflevector(pair, pair, 2, 3, 0, 1);
-        store(chunk + k, multiply_lanes(m.crossed, exchanged) + multiply_lanes(m.straight, pair));
-    }
-}
-
-// Qubit 0 with its roles: the control bit, if any, is above qubit 0, so whole
-// registers share it.
-[[gnu::always_inline]] inline void qubit0_runs(double* chunk, std::size_t count, const GateMatrix& matrix,
-                                               Roles roles) {
-    const Qubit0Lanes plain = qubit0_lanes(matrix), other = qubit0_lanes(exchanged_roles(matrix));
-    if (roles.control < 0) return qubit0_run(chunk, count, roles.exchanged ? other : plain);
-    const std::size_t run = std::size_t{1} << roles.control;
-    for (std::size_t k = 0; k < count; k += 2 * run) {
-        qubit0_run(chunk + 2 * k, run, plain);
-        qubit0_run(chunk + 2 * (k + run), run, other);
-    }
-}
-
 // A single-qubit gate on qubit q of a chunk of `count` contiguous amplitudes
 // (2^q < count), with registers of `Lanes`; a control bit of `roles` lies inside
 // the chunk.
@@ -211,9 +177,16 @@ template <class Lanes>
         // go four lanes at a time.
         if (half < amplitudes) return within_with<f64x4>(chunk, count, qubit, matrix, roles);
     } else if constexpr (amplitudes == 2) {
-        if (half == 1) return qubit0_runs(chunk, count, matrix, roles);
+        // Pairs of neighbours go an amplitude a register: a register of both would
+        // need a lane-crossing shuffle per pair, which costs more than it saves.
+        if (half == 1) return within_with<f64x2>(chunk, count, qubit, matrix, roles);
     }
     const RoleLanes<Lanes> m = role_lanes<Lanes>(matrix, roles);
+    if (roles.control < 0 && !roles.exchanged) {
+        for (std::size_t base = 0; base < count; base += 2 * half)
+            pair_run(chunk + 2 * base, chunk + 2 * (base + half), half, m.plain);
+        return;
+    }
     const bool control_above = roles.control > static_cast<int>(qubit);
     for (std::size_t base = 0; base < count; base += 2 * half) {
         // A control bit above the qubit is the same for the whole run of pairs.
@@ -263,6 +236,35 @@ constexpr Within within_avx2 = within_baseline, within_avx512 = within_baseline;
 constexpr Across across_avx2 = across_baseline, across_avx512 = across_baseline;
 #endif
 
+// The pair kernels a run uses: those of the processor's tier.
+struct PairKernels {
+    Within within;
+    Across across;
+};
+
+PairKernels dispatched_kernels() {
+    static const PairKernels kernels{simd::dispatch(within_baseline, within_avx2, within_avx512),
+                                     simd::dispatch(across_baseline, across_avx2, across_avx512)};
+    return kernels;
+}
+
+#if defined(VESKO_TEST_LANE_WIDTHS)
+// Test builds: the four- and eight-lane code compiled for the build's own
+// target, so that its logic runs (and is checked) on any processor.
+void within_four(double* chunk, std::size_t count, unsigned qubit, const GateMatrix& matrix, Roles roles) {
+    within_with<f64x4>(chunk, count, qubit, matrix, roles);
+}
+void across_four(double* low, double* high, std::size_t count, const GateMatrix& matrix, Roles roles) {
+    across_with<f64x4>(low, high, count, matrix, roles);
+}
+void within_eight(double* chunk, std::size_t count, unsigned qubit, const GateMatrix& matrix, Roles roles) {
+    within_with<f64x8>(chunk, count, qubit, matrix, roles);
+}
+void across_eight(double* low, double* high, std::size_t count, const GateMatrix& matrix, Roles roles) {
+    across_with<f64x8>(low, high, count, matrix, roles);
+}
+#endif
+
 // Exchanges and sign flips are data movement, an amplitude (two lanes) at a
 // time: a negation flips the sign bit of each part, +0.0 becoming -0.0.
 [[gnu::always_inline]] inline void exchange_run(double* a, double* b, std::size_t count) {
@@ -308,13 +310,19 @@ template <class Visit>
 struct Layout {
     unsigned inner = 0;
     std::vector<std::size_t> chunk_offsets;  // by chunk: its first index within the block
-    std::vector<unsigned> outer_bits;        // the bits that number blocks, lowest first
-    std::uint64_t high_mask = 0;
+    std::size_t outer_mask = 0;              // the bits that number blocks
+    std::size_t n_blocks = 1;
 
-    Layout(unsigned n_qubits, unsigned inner_bits, std::uint64_t high) : inner(inner_bits), high_mask(high) {
+    Layout(unsigned n_qubits, unsigned inner_bits, std::uint64_t high) : inner(inner_bits) {
         std::vector<unsigned> high_bits;
-        for (unsigned bit = inner; bit < n_qubits; ++bit)
-            ((high >> bit) & 1 ? high_bits : outer_bits).push_back(bit);
+        for (unsigned bit = inner; bit < n_qubits; ++bit) {
+            if ((high >> bit) & 1) {
+                high_bits.push_back(bit);
+            } else {
+                outer_mask |= std::size_t{1} << bit;
+                n_blocks *= 2;
+            }
+        }
         chunk_offsets.assign(std::size_t{1} << high_bits.size(), 0);
         for (std::size_t chunk = 0; chunk < chunk_offsets.size(); ++chunk)
             for (std::size_t k = 0; k < high_bits.size(); ++k)
@@ -322,21 +330,17 @@ struct Layout {
     }
 
     std::size_t chunk_length() const { return std::size_t{1} << inner; }
-    std::size_t block_count() const { return std::size_t{1} << outer_bits.size(); }
     std::size_t block_length() const { return chunk_length() * chunk_offsets.size(); }
-    std::size_t block_base(std::size_t block) const {
-        std::size_t base = 0;
-        for (std::size_t k = 0; k < outer_bits.size(); ++k)
-            if ((block >> k) & 1) base |= std::size_t{1} << outer_bits[k];
-        return base;
-    }
+    // The first index of the block after the one at `base`: blocks go in
+    // increasing order of their bits, the next combination of the outer bits.
+    std::size_t next_base(std::size_t base) const { return ((base | ~outer_mask) + 1) & outer_mask; }
 };
 
 // Runs the gates of one segment over one block.
 class BlockRunner {
 public:
-    BlockRunner(double* parts, const Layout& layout, const DiagonalValues* diagonal)
-        : parts_(parts), layout_(layout), diagonal_(diagonal) {}
+    BlockRunner(const PairKernels& kernels, double* parts, const Layout& layout, const DiagonalValues* diagonal)
+        : kernels_(kernels), parts_(parts), layout_(layout), diagonal_(diagonal) {}
 
     void run(const CompiledGate& gate, std::size_t base) {
         switch (gate.kind) {
@@ -380,8 +384,6 @@ private:
     // A single-qubit gate, or a conjugated one (its control q0 exchanging the
     // roles of the pairs of its target q1).
     void single(const CompiledGate& gate, std::size_t base) {
-        static const Within within = simd::dispatch(within_baseline, within_avx2, within_avx512);
-        static const Across across = simd::dispatch(across_baseline, across_avx2, across_avx512);
         const bool conjugated = gate.kind == GateKind::conjugated;
         const unsigned target = conjugated ? gate.q1 : gate.q0;
         const std::size_t length = layout_.chunk_length();
@@ -393,10 +395,11 @@ private:
             else if (conjugated)
                 roles.exchanged = ((first >> gate.q0) & 1) != 0;
             if (target < layout_.inner) {
-                within(amplitude(first), length, target, gate.matrix, roles);
+                kernels_.within(amplitude(first), length, target, gate.matrix, roles);
             } else {
                 const std::size_t bit = std::size_t{1} << target;
-                if (!(offset & bit)) across(amplitude(first), amplitude(first + bit), length, gate.matrix, roles);
+                if (!(offset & bit))
+                    kernels_.across(amplitude(first), amplitude(first + bit), length, gate.matrix, roles);
             }
         }
     }
@@ -467,6 +470,7 @@ private:
         }
     }
 
+    const PairKernels& kernels_;
     double* parts_;
     const Layout& layout_;
     const DiagonalValues* diagonal_;
@@ -578,19 +582,23 @@ unsigned default_block_qubits() {
     // small circuits crosses a block boundary.
     return VESKO_TEST_BLOCK_QUBITS;
 #else
-    // Half the second-level cache, the rest left to the other data and the
-    // hardware's own use; 256 KiB where the platform does not say.
+    // As large as the second-level cache (512 KiB where the platform does not
+    // say): a dense gate's arithmetic, not the cache's bandwidth, sets the time
+    // per amplitude, and larger blocks cut the passes over memory. Measured on a
+    // 512 KiB cache, blocks of half of it ran a few percent slower.
     static const unsigned qubits = [] {
         const std::uint64_t bytes = level2_cache_bytes();
-        const std::uint64_t amplitudes = (bytes ? bytes : std::uint64_t{512} << 10) / 2 / 16;
+        const std::uint64_t amplitudes = (bytes ? bytes : std::uint64_t{512} << 10) / 16;
         return std::clamp(static_cast<unsigned>(std::bit_width(amplitudes) - 1), 10u, 20u);
     }();
     return qubits;
 #endif
 }
 
-void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_qubits, bool from_basis_zero,
-                 const DiagonalValues* diagonal, unsigned block_qubits) {
+namespace {
+
+void run_blocked(const PairKernels& kernels, std::span<const CompiledGate> gates, double* parts, unsigned n_qubits,
+                 bool from_basis_zero, const DiagonalValues* diagonal, unsigned block_qubits) {
     block_qubits = std::max(block_qubits, 2u);  // a block holds the two qubits of any gate
     const std::vector<CompiledGate> folded = fold_conjugations(gates);
     gates = folded;
@@ -598,11 +606,11 @@ void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_
     bool zero_first = from_basis_zero;
     for (const Segment& segment : schedule(gates, n_qubits, block_qubits)) {
         const Layout layout(n_qubits, segment.inner, segment.high);
-        BlockRunner runner(parts, layout, diagonal);
+        BlockRunner runner(kernels, parts, layout, diagonal);
         const auto segment_gates = gates.subspan(segment.first_gate, segment.end_gate - segment.first_gate);
         runner.prepare(segment_gates);
-        for (std::size_t block = 0; block < layout.block_count(); ++block) {
-            const std::size_t base = layout.block_base(block);
+        std::size_t base = 0;
+        for (std::size_t block = 0; block < layout.n_blocks; ++block, base = layout.next_base(base)) {
             if (zero_first) {
                 // The first visit of each block sets it to basis state 0.
                 for (std::size_t offset : layout.chunk_offsets)
@@ -618,5 +626,22 @@ void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_
         zero_first = false;
     }
 }
+
+}  // namespace
+
+void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_qubits, bool from_basis_zero,
+                 const DiagonalValues* diagonal, unsigned block_qubits) {
+    run_blocked(dispatched_kernels(), gates, parts, n_qubits, from_basis_zero, diagonal, block_qubits);
+}
+
+#if defined(VESKO_TEST_LANE_WIDTHS)
+void apply_gates_with_lanes(unsigned lanes, std::span<const CompiledGate> gates, double* parts, unsigned n_qubits,
+                            bool from_basis_zero, const DiagonalValues* diagonal, unsigned block_qubits) {
+    const PairKernels kernels = lanes == 8   ? PairKernels{within_eight, across_eight}
+                                : lanes == 4 ? PairKernels{within_four, across_four}
+                                             : PairKernels{within_baseline, across_baseline};
+    run_blocked(kernels, gates, parts, n_qubits, from_basis_zero, diagonal, block_qubits);
+}
+#endif
 
 }  // namespace vesko

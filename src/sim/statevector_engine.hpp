@@ -57,7 +57,7 @@ struct DiagonalValues {
     const std::uint16_t* index = nullptr;
 };
 
-// The block size, in qubits, for this processor: half its second-level cache.
+// The block size, in qubits, for this processor: its second-level cache.
 unsigned default_block_qubits();
 
 // Applies `gates` in order to the state of `n_qubits` qubits in `parts` (2^n
@@ -67,5 +67,12 @@ unsigned default_block_qubits();
 // serves tests). Polls the interrupt check between blocks.
 void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_qubits, bool from_basis_zero,
                  const DiagonalValues* diagonal = nullptr, unsigned block_qubits = default_block_qubits());
+
+#if defined(VESKO_TEST_LANE_WIDTHS)
+// Test builds: apply_gates with the kernels of registers of `lanes` doubles (2, 4
+// or 8) compiled for the build's own target, whatever the processor runs.
+void apply_gates_with_lanes(unsigned lanes, std::span<const CompiledGate> gates, double* parts, unsigned n_qubits,
+                            bool from_basis_zero, const DiagonalValues* diagonal, unsigned block_qubits);
+#endif
 
 }  // namespace vesko
