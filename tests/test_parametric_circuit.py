@@ -393,7 +393,11 @@ def test_parameter_is_a_value():
 
 
 def test_the_circuit_pickles_and_copies_by_value():
+    # The diagonal travels as the bytes of its float64 values.
+    import _vesko_core
+
     circuit, energies = qaoa_circuit(6)
+    assert _vesko_core._state(circuit)[1][2] == energies.tobytes()
     thetas = [[0.3, 0.2, 0.1, -0.5]]
     for copied in (pickle.loads(pickle.dumps(circuit, 5)), pickle.loads(pickle.dumps(circuit, 2))):
         assert type(copied) is ParametricCircuit and copied is not circuit and repr(copied) == repr(circuit)

@@ -184,6 +184,10 @@ class ForgedIn(Forged):
          "index 9223372036854775808 is beyond the largest parameter index, 9223372036854775807"),
         ("ParametricCircuit", ([], 2, [0.0]), "vesko_core_arrays", ValueError,
          "diagonal has 1 values, but a state of 2 qubits has 4 amplitudes"),
+        ("ParametricCircuit", ([], 1, bytes(15)), "vesko_core_arrays", ValueError,
+         "diagonal has 15 bytes, not a whole number of float64 values"),
+        ("ParametricCircuit", ([], 1, bytes(8)), "vesko_core_arrays", ValueError,
+         "diagonal has 1 values, but a state of 1 qubits has 2 amplitudes"),
         ("Parameter", (1, 1.0), "os", ValueError, "no module 'os' restores instances here"),
     ],
 )

@@ -21,10 +21,26 @@ PyObject* dtypes[4] = {};
 
 PyObject* dtype(Element element) { return dtypes[static_cast<int>(element)]; }
 
+// numpy, out of memory, sometimes returns its result with the MemoryError still
+// set, which the interpreter reports as a SystemError caused by it: the call's
+// failure is that MemoryError.
+PyObject* memory_error_as_such(PyObject* result) {
+    if (result || !PyErr_ExceptionMatches(PyExc_SystemError)) return result;
+    FetchedError failure;
+    PyObject* cause = failure.value ? PyException_GetCause(failure.value) : nullptr;
+    if (cause && PyErr_GivenExceptionMatches(cause, PyExc_MemoryError)) {
+        PyErr_SetNone(PyExc_MemoryError);
+    } else {
+        failure.restore();
+    }
+    Py_XDECREF(cause);
+    return nullptr;
+}
+
 // A numpy call made while reading argument `name`: numpy's TypeError is the
 // argument's, and its ValueError says which argument it was about.
 Ref numpy_call(PyObject* function, PyObject* object, PyObject* dtype, const char* name) {
-    PyObject* result = PyObject_CallFunctionObjArgs(function, object, dtype, nullptr);
+    PyObject* result = memory_error_as_such(PyObject_CallFunctionObjArgs(function, object, dtype, nullptr));
     if (result) return Ref::steal(result);
     if (PyErr_ExceptionMatches(PyExc_ValueError)) {
         FetchedError failure;
@@ -86,13 +102,14 @@ void* new_storage(Ref& bytes, std::size_t count, std::size_t value_size, const c
 }
 
 Ref wrap_storage(PyObject* bytes, Element element) {
-    return Ref::steal(PyObject_CallFunctionObjArgs(frombuffer, bytes, dtype(element), nullptr));
+    return Ref::steal(memory_error_as_such(PyObject_CallFunctionObjArgs(frombuffer, bytes, dtype(element), nullptr)));
 }
 
 Ref wrap_storage(PyObject* bytes, Element element, std::size_t rows, std::size_t columns) {
     Ref flat = wrap_storage(bytes, element);
-    return Ref::steal(PyObject_CallMethod(flat.get(), "reshape", "nn", static_cast<Py_ssize_t>(rows),
-                                          static_cast<Py_ssize_t>(columns)));
+    return Ref::steal(memory_error_as_such(PyObject_CallMethod(flat.get(), "reshape", "nn",
+                                                               static_cast<Py_ssize_t>(rows),
+                                                               static_cast<Py_ssize_t>(columns))));
 }
 
 Float64Array read_float64(PyObject* object, const char* name) {
@@ -111,18 +128,19 @@ Float64Array read_float64(PyObject* object, const char* name) {
         result.shape.push_back(Converter<std::uint64_t>::from_py(tuple_item(shape.get(), k)));
         count *= result.shape.back();
     }
-    // (ndim >= 1, so a 0-d array's shape is read before.)
+    // Its values as float64 in C order, as bytes: one copy at C speed. (numpy's
+    // array interface would give their address without a copy, but crashes when
+    // memory runs out while it builds its dict.)
     Ref contiguous = numpy_call(ascontiguousarray, array.get(), dtype(Element::float64), name);
-    // The address of the array's first value, from numpy's array interface;
-    // the array is held here and no Python code runs while it is copied.
-    Ref interface = Ref::steal(PyObject_GetAttrString(contiguous.get(), "__array_interface__"));
-    PyObject* data = PyDict_GetItemString(interface.get(), "data");
-    if (!data) throw_error_already_set();
-    const void* address = PyLong_AsVoidPtr(tuple_item(data, 0));
-    if (!address && PyErr_Occurred()) throw ErrorAlreadySet{};
+    Ref bytes = Ref::steal(memory_error_as_such(PyObject_CallMethod(contiguous.get(), "tobytes", nullptr)));
+    const char* data = PyBytes_AsString(bytes.get());
+    if (!data) throw ErrorAlreadySet{};
+    if (static_cast<std::size_t>(PyBytes_Size(bytes.get())) != count * sizeof(double))
+        throw InternalFault("numpy's tobytes gave " + std::to_string(PyBytes_Size(bytes.get())) + " bytes for " +
+                            std::to_string(count) + " values");
     require_memory(count, sizeof(double), 0, name);
     result.values.resize(count);
-    if (count) std::memcpy(result.values.data(), address, count * sizeof(double));
+    if (count) std::memcpy(result.values.data(), data, count * sizeof(double));
     return result;
 }
 

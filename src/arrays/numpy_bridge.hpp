@@ -2,7 +2,7 @@
 // has no buffer protocol and no numpy C API: a result is a bytearray whose
 // storage the kernel fills in place, and numpy.frombuffer then wraps that
 // storage without copying it; an array argument is copied out of numpy's
-// storage in one pass, at the address its array interface gives. The numpy
+// storage as the bytes of its float64 values, never read value by value. The numpy
 // functions and the dtypes are fetched once, when the module is imported, and
 // kept for the life of the process.
 #pragma once
@@ -67,7 +67,7 @@ struct Float64Array {
 };
 
 // numpy.asarray(object) as float64 (from booleans, integers or floats), copied
-// out in one pass over its storage: a large array is never read as Python
+// out of numpy's storage at C speed: a large array is never read as Python
 // objects one by one. An array of complex numbers, strings or other objects
 // is a TypeError naming the parameter `name`, as is numpy's own
 // TypeError; numpy's ValueError (a ragged list) becomes a ValueError

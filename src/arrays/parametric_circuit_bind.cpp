@@ -2,6 +2,8 @@
 // list may hold where a number goes, and ParametricCircuit, the gate list
 // compiled once and run for one parameter vector or a batch of them, with
 // their arguments read from numpy arrays and their results written into them.
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -67,14 +69,30 @@ ParametricCircuit make_circuit(std::vector<ParametricInstruction> instructions, 
     return ParametricCircuit(std::move(instructions), n_qubits, std::move(values));
 }
 
-// The diagonal as pickled: a float64 array, or None.
+// The pickled diagonal is the bytes of its float64 values (every platform the
+// module is built for is little-endian), or None: compact, and neither pickling
+// nor unpickling it goes through numpy.
+static_assert(std::endian::native == std::endian::little, "pickled diagonals are little-endian float64 values");
+
 py::Ref diagonal_state(const ParametricCircuit& circuit) {
     std::optional<std::vector<double>> diagonal = circuit.diagonal();
     if (!diagonal) return py::Ref::borrow(Py_None);
-    py::numpy::ResultArray<double> values(py::numpy::Element::float64, "the diagonal");
-    double* storage = values(diagonal->size());
-    std::copy(diagonal->begin(), diagonal->end(), storage);
-    return values.array();
+    return py::Ref::steal(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(diagonal->data()),
+                                                    static_cast<Py_ssize_t>(diagonal->size() * sizeof(double))));
+}
+
+// A circuit from its pickled state; a diagonal given as an array, as the
+// constructor takes it, is read as the constructor reads it.
+ParametricCircuit circuit_from_state(std::vector<ParametricInstruction> instructions, std::uint64_t n_qubits,
+                                     ArrayArgument diagonal) {
+    PyObject* bytes = diagonal.object.get();
+    if (!PyBytes_Check(bytes)) return make_circuit(std::move(instructions), n_qubits, std::move(diagonal));
+    const std::size_t size = static_cast<std::size_t>(PyBytes_Size(bytes));
+    if (size % sizeof(double) != 0)
+        throw ValueError("diagonal has " + std::to_string(size) + " bytes, not a whole number of float64 values");
+    std::vector<double> values(size / sizeof(double));
+    if (size) std::memcpy(values.data(), PyBytes_AsString(bytes), size);
+    return ParametricCircuit(std::move(instructions), n_qubits, std::move(values));
 }
 
 py::Ref circuit_statevector(const ParametricCircuit& circuit, ArrayArgument theta) {
@@ -220,5 +238,5 @@ VESKO_CLASS(ParametricCircuit,
         "    >>> circuit.expectations([[0.0], [3.141592653589793]], [1.0, -1.0]).tolist()  # <Z>\n"
         "    [1.0, -1.0]\n")
     .repr<&circuit_repr>()
-    .state_rebuilt_by<&make_circuit, &ParametricCircuit::instructions, &ParametricCircuit::n_qubits,
+    .state_rebuilt_by<&circuit_from_state, &ParametricCircuit::instructions, &ParametricCircuit::n_qubits,
                       &diagonal_state>("(instructions, n_qubits, diagonal)"));
