@@ -9,6 +9,7 @@ and tests/test_tool_tables.py names one that has none.
 """
 
 ENERGIES = "tests/test_arrays.py::test_energies_"
+PARAMETRIC = "tests/test_parametric_circuit.py::test_"
 EMULATED_CPU_TESTS = {
     "qubo_energy_spectrum": ["tests/test_qubo_energies.py"],
     "exact_ising_norm": ["tests/test_ising_norm.py"],
@@ -29,9 +30,13 @@ EMULATED_CPU_TESTS = {
     "vesko_core_arrays.run_statevector": ["tests/test_arrays.py::test_statevector_equals_vesko_core",
                                           "tests/test_arrays.py::test_statevector_documented_cases"],
     # The parametric circuits run the statevector's engine and sum their
-    # expectations with the vectorised sum.
-    "ParametricCircuit.statevector": ["tests/test_parametric_circuit.py"],
-    "ParametricCircuit.expectations": ["tests/test_parametric_circuit.py"],
+    # expectations with the vectorised sum: their tests against run_statevector
+    # and the references, and of a batch against its rows.
+    "ParametricCircuit.statevector": [f"{PARAMETRIC}a_bound_circuit_is_run_statevector_of_the_bound_list",
+                                      f"{PARAMETRIC}the_diagonal_instruction_matches_the_reference"],
+    "ParametricCircuit.expectations": [f"{PARAMETRIC}expectations_sum_in_the_documented_order",
+                                       f"{PARAMETRIC}expectations_of_awkward_observables_and_angles",
+                                       f"{PARAMETRIC}every_row_has_the_value_it_has_alone"],
 }
 
 

@@ -441,6 +441,8 @@ def test_the_signatures():
     assert ParametricCircuit([], 1, diagonal=None).n_qubits == 1
 
 
+@pytest.mark.not_under_sanitizer
+@pytest.mark.not_under_emulation
 def test_the_memory_check_counts_every_threads_state():
     # 20 qubits: 16 MiB a state. Room for two states but not for the three a batch
     # of two rows needs on two CPUs (one per thread and the shared prefix): the
