@@ -219,30 +219,30 @@ def nan_with_payload(payload):
     return np.array([0x7FF8000000000000 | payload], dtype=np.uint64).view(np.float64)[0]
 
 
-@pytest.mark.parametrize("circuit", ["qaoa", "random"])
-def test_every_row_has_the_value_it_has_alone(rng, circuit):
-    # A batch runs the constant prefix once and the rows on the pool; a row alone
-    # runs every gate itself.
-    if circuit == "qaoa":
-        circuit, observable = qaoa_circuit(10)
-    else:
-        circuit = ParametricCircuit(random_parametric(rng, 10, 60), 10)
-        observable = np.array([rng.uniform(-5, 5) for _ in range(2**10)])
-    thetas = np.array([[rng.uniform(-3, 3) for _ in range(circuit.n_parameters)] for _ in range(24)])
-    thetas[3, 0], thetas[7, -1] = nan_with_payload(5), NAN
-    same_bytes(circuit.expectations(thetas, observable), rows_alone(circuit, thetas, observable))
-
-
-def test_the_shared_prefix_ends_before_a_triple_the_engine_runs_as_one_pass():
-    # The engine runs cx c,t; U on t; cx c,t as one pass, which keeps another NaN
-    # of two than the three gates would: here the first parametric gate is such a
-    # U, and a prefix ending after the first cx would give the batch another NaN.
+def split_triple_circuit():
+    """A constant prefix that ends inside a cx, U, cx triple (which the engine runs
+    as one pass) and NaNs of two payloads, so that the state depends on how the
+    gates are split between calls of the engine."""
     gates = [("h", [q], []) for q in range(3)] + [("ry", [2], [nan_with_payload(0x13)])]
     gates += [("cx", [0, 1], []), ("ry", [1], [Parameter(0)]), ("cx", [0, 1], [])]
-    circuit, observable, theta = ParametricCircuit(gates, 3), np.arange(8.0), nan_with_payload(0xC)
-    alone = circuit.expectations([[theta]], observable)
-    same_bytes(circuit.expectations([[theta], [theta]], observable), np.concatenate([alone, alone]))
-    same_bytes(alone, plain_expectations(circuit, [[theta]], observable), any_nan=True)
+    return ParametricCircuit(gates, 3), np.arange(8.0)
+
+
+@pytest.mark.parametrize("circuit", ["qaoa", "random", "split triple"])
+def test_every_row_has_the_value_it_has_alone(rng, circuit):
+    # A batch runs the constant prefix once and the rows on the pool; a row alone
+    # runs it itself. The NaNs of several payloads would show any other split of
+    # the gates between calls of the engine.
+    if circuit == "qaoa":
+        circuit, observable = qaoa_circuit(10)
+    elif circuit == "random":
+        circuit = ParametricCircuit(random_parametric(rng, 10, 60), 10)
+        observable = np.array([rng.uniform(-5, 5) for _ in range(2**10)])
+    else:
+        circuit, observable = split_triple_circuit()
+    thetas = np.array([[rng.uniform(-3, 3) for _ in range(circuit.n_parameters)] for _ in range(24)])
+    thetas[3, 0], thetas[7, -1], thetas[9, 0] = nan_with_payload(5), NAN, nan_with_payload(0xC)
+    same_bytes(circuit.expectations(thetas, observable), rows_alone(circuit, thetas, observable))
 
 
 BATCH_CHILD = """

@@ -37,32 +37,6 @@ bool has_placeholder(const std::vector<GateParameter>& params) {
     return std::any_of(params.begin(), params.end(), [](const GateParameter& p) { return p.placeholder.has_value(); });
 }
 
-// Whether gates g, g + 1, g + 2 are cx c,t; a single-qubit gate on t; cx c,t:
-// the triple the engine's apply_gates runs as one conjugated pass.
-bool conjugation_at(const std::vector<CompiledGate>& gates, std::size_t g) {
-    if (g + 2 >= gates.size()) return false;
-    const CompiledGate &first = gates[g], &middle = gates[g + 1], &last = gates[g + 2];
-    return first.kind == GateKind::cx && first.q0 != first.q1 && middle.kind == GateKind::single &&
-           middle.q0 == first.q1 && last.kind == GateKind::cx && last.q0 == first.q0 && last.q1 == first.q1;
-}
-
-// The largest boundary at or before `prefix` that splits none of the triples
-// the engine folds, scanning as it does: from the first gate, a triple taken
-// whole. Running the gates before and after such a boundary in two calls folds
-// the same triples as one call, so each amplitude's arithmetic is unchanged.
-std::size_t fold_boundary(const std::vector<CompiledGate>& gates, std::size_t prefix) {
-    for (std::size_t g = 0; g < prefix;) {
-        if (!conjugation_at(gates, g)) {
-            ++g;
-        } else if (g + 3 > prefix) {
-            return g;
-        } else {
-            g += 3;
-        }
-    }
-    return prefix;
-}
-
 struct FreeParts {
     void operator()(double* parts) const { std::free(parts); }
 };
@@ -184,11 +158,8 @@ ParametricCircuit::ParametricCircuit(std::vector<ParametricInstruction> instruct
                           step.gate.kind != GateKind::swap && has_placeholder(instruction.params);
         steps_.push_back(step);
     }
-    const std::size_t constant = static_cast<std::size_t>(
+    constant_prefix_ = static_cast<std::size_t>(
         std::find_if(steps_.begin(), steps_.end(), [](const Step& step) { return step.parametric; }) - steps_.begin());
-    std::vector<CompiledGate> gates;
-    for (const Step& step : steps_) gates.push_back(step.gate);
-    constant_prefix_ = fold_boundary(gates, constant);
     if (!diagonal) return;
     // Few distinct values (a QUBO's energies, say) keep one index per amplitude.
     std::unordered_map<std::uint64_t, std::uint16_t> positions;
@@ -278,8 +249,13 @@ void ParametricCircuit::expectations(std::span<const double> thetas, std::size_t
                          std::to_string(n_qubits_) + " qubits has " + std::to_string(size) + " amplitudes");
     double* values = storage(rows);
     if (rows == 0) return;
-    // Rows share the state after the gates that no parameter reaches.
-    const bool shared_prefix = constant_prefix_ > 0 && rows > 1;
+    // Every row runs the gates before the first parametric one, then the rest,
+    // in two calls of the engine, whatever the batch: the engine lays its blocks
+    // out by the gates of a call, which can change which NaN a sum of two keeps,
+    // so a row's calls are the same alone and in a batch. A batch runs the first
+    // call once and copies its state.
+    const bool split = constant_prefix_ > 0;
+    const bool shared_prefix = split && rows > 1;
     // Small batches finish before the pool could even wake up.
     const std::size_t lanes =
         rows * size * std::max<std::size_t>(steps_.size(), 1) < (std::size_t{1} << 16)
@@ -291,15 +267,14 @@ void ParametricCircuit::expectations(std::span<const double> thetas, std::size_t
                    std::to_string(states) + " states of " + std::to_string(n_qubits_) + " qubits");
     const DiagonalValues diagonal = diagonal_values();
     const unsigned n = static_cast<unsigned>(n_qubits_);
+    std::vector<CompiledGate> prefix_gates;
+    std::vector<double> prefix_params;
+    bind_gates(nullptr, 0, constant_prefix_, prefix_gates, prefix_params);
     StateBuffer prefix;
     if (shared_prefix) {
         prefix = new_state(size);
-        std::vector<CompiledGate> gates;
-        std::vector<double> params;
-        bind_gates(nullptr, 0, constant_prefix_, gates, params);
-        apply_gates(gates, prefix.get(), n, true, &diagonal);
+        apply_gates(prefix_gates, prefix.get(), n, true, &diagonal);
     }
-    const std::size_t first_step = shared_prefix ? constant_prefix_ : 0;
     std::atomic<std::size_t> next_row{0};
     auto run_lane = [&](std::size_t) {
         StateBuffer state;  // made at the lane's first row: a late lane may find none left
@@ -307,9 +282,12 @@ void ParametricCircuit::expectations(std::span<const double> thetas, std::size_t
         std::vector<double> params;
         for (std::size_t row; (row = next_row.fetch_add(1, std::memory_order_relaxed)) < rows;) {
             if (!state) state = new_state(size);
-            if (shared_prefix) std::memcpy(state.get(), prefix.get(), size * 2 * sizeof(double));
-            bind_gates(thetas.data() + row * columns, first_step, steps_.size(), gates, params);
-            apply_gates(gates, state.get(), n, !shared_prefix, &diagonal);
+            if (shared_prefix)
+                std::memcpy(state.get(), prefix.get(), size * 2 * sizeof(double));
+            else if (split)
+                apply_gates(prefix_gates, state.get(), n, true, &diagonal);
+            bind_gates(thetas.data() + row * columns, constant_prefix_, steps_.size(), gates, params);
+            apply_gates(gates, state.get(), n, !split, &diagonal);
             values[row] = expectation_sum(state.get(), observable.data(), size);
             interrupt::poll();
         }

@@ -102,8 +102,7 @@ private:
     std::uint64_t n_qubits_ = 0;
     std::uint64_t n_parameters_ = 0;
     std::vector<Step> steps_;
-    // Steps before the first parametric one, less any that would split a
-    // cx, U, cx triple the engine runs as one pass: a batch runs them once.
+    // Steps before the first parametric one: a batch runs them once.
     std::size_t constant_prefix_ = 0;
     bool has_diagonal_ = false;
     // The diagonal: each distinct value once (by its bits) and every
