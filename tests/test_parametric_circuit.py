@@ -431,6 +431,17 @@ def test_a_circuit_keeps_copies_of_its_arguments():
     same_bytes(circuit.statevector([0.4]), before)
 
 
+@pytest.mark.parametrize("documented", [Parameter, ParametricCircuit, ParametricCircuit.statevector,
+                                        ParametricCircuit.expectations], ids=lambda entry: entry.__qualname__)
+def test_docstring_examples_run(documented):
+    import doctest
+
+    test = doctest.DocTestParser().get_doctest(documented.__doc__, {}, documented.__qualname__, None, 0)
+    assert test.examples
+    report = []
+    assert doctest.DocTestRunner().run(test, out=report.append, clear_globs=True).failed == 0, "".join(report)
+
+
 def test_the_signatures():
     import inspect
 
