@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -233,18 +234,8 @@ SortedOffsets sort_key_offsets(std::uint64_t* keys, std::size_t size, std::int64
     return {from, size};
 }
 
-// The ascending distinct levels of the keys, one deduplicating pass over the sorted offsets.
-std::vector<double> sorted_levels(std::uint64_t* keys, std::size_t size, std::int64_t minimum, std::int64_t maximum) {
-    std::unique_ptr<std::uint64_t[]> scratch;
-    const SortedOffsets sorted = sort_key_offsets(keys, size, minimum, maximum, scratch);
-    std::vector<double> levels;
-    levels.reserve(sorted.size);
-    for (std::size_t k = 0; k < sorted.size; ++k)
-        if (k == 0 || sorted.offsets[k] != sorted.offsets[k - 1]) levels.push_back(key_level(sorted.offsets[k], minimum));
-    return levels;
-}
-
-// The same levels written into storage asked for once their number is known.
+// The ascending distinct levels of the keys, written into storage asked for
+// once their number is known: one pass counts them, one writes them.
 void sorted_levels(std::uint64_t* keys, std::size_t size, std::int64_t minimum, std::int64_t maximum,
                    ResultStorage<double> storage) {
     std::unique_ptr<std::uint64_t[]> scratch;
@@ -337,13 +328,6 @@ void enumerate_spin_energies(const std::vector<SpinTerm>& terms, std::uint64_t n
 
 namespace {
 
-void check_qubo_term_indices(const QuboTerms& terms, std::uint64_t n_vars) {
-    for (const QuboTerm& term : terms) {
-        if (term.i > n_vars - 1) throw_index_fault(n_vars, term.i);
-        if (term.j > n_vars - 1) throw_index_fault(n_vars, term.j);
-    }
-}
-
 // The QUBO energies of the assignments 0 .. count - 1, a cache-sized chunk at a
 // time: in 32-lane blocks when every weight is finite, by the literal loop
 // otherwise (and below one block). Either way each energy is summed from +0.0
@@ -401,7 +385,6 @@ struct SpectrumScan {
 };
 
 SpectrumScan scan_spectrum(const QuboTerms& terms, std::uint64_t n_vars) {
-    check_qubo_term_indices(terms, n_vars);
     SpectrumScan scan;
     scan.count = std::size_t{1} << n_vars;
     const QuboEnergyChunks chunks(terms, scan.count);
@@ -427,30 +410,24 @@ SpectrumScan scan_spectrum(const QuboTerms& terms, std::uint64_t n_vars) {
     return scan;
 }
 
-}  // namespace
-
-QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) {
+// "SizeViolation: <kernel> requires n_vars <= 20" past the spectrum's limit.
+void check_spectrum_size(const char* kernel, std::uint64_t n_vars) {
     if (n_vars > qubo_spectrum_max_vars)
-        throw SizeViolation("SizeViolation: qubo_energy_spectrum requires n_vars <= 20");
-    if (n_vars == 0) return {{}, 0.0, {0.0}};
-    SpectrumScan scan = scan_spectrum(terms, n_vars);
-    QuboSpectrum result;
-    result.best_assignment.resize(n_vars);
-    for (std::uint64_t k = 0; k < n_vars; ++k) result.best_assignment[k] = (scan.best_counter >> k) & 1u;
-    result.best_energy = scan.best;
-    result.levels = sorted_levels(scan.keys.get(), scan.count, scan.min_key, scan.max_key);
-    return result;
+        throw SizeViolation("SizeViolation: " + std::string(kernel) + " requires n_vars <= " +
+                            std::to_string(qubo_spectrum_max_vars));
 }
+
+}  // namespace
 
 double qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<std::uint8_t> best_assignment,
                             ResultStorage<double> levels) {
-    if (n_vars > qubo_spectrum_max_vars)
-        throw SizeViolation("SizeViolation: qubo_energy_spectrum requires n_vars <= 20");
+    check_spectrum_size("qubo_energy_spectrum", n_vars);
     if (n_vars == 0) {
         best_assignment(0);
         levels(1)[0] = 0.0;
         return 0.0;
     }
+    check_term_indices(terms, n_vars);
     SpectrumScan scan = scan_spectrum(terms, n_vars);
     std::uint8_t* bits = best_assignment(n_vars);
     for (std::uint64_t k = 0; k < n_vars; ++k) bits[k] = (scan.best_counter >> k) & 1u;
@@ -459,12 +436,12 @@ double qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars, Result
 }
 
 void qubo_energies(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<double> storage) {
-    if (n_vars > qubo_spectrum_max_vars) throw SizeViolation("SizeViolation: qubo_energies requires n_vars <= 20");
+    check_spectrum_size("qubo_energies", n_vars);
     if (n_vars == 0) {
         storage(1)[0] = 0.0;  // the one (empty) assignment, whatever the terms, as in the spectrum
         return;
     }
-    check_qubo_term_indices(terms, n_vars);
+    check_term_indices(terms, n_vars);
     const std::uint64_t count = std::uint64_t{1} << n_vars;
     double* energies = storage(count);
     const QuboEnergyChunks chunks(terms, count);
@@ -478,17 +455,16 @@ void qubo_energies(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<d
 
 double exact_ising_norm(const std::vector<SiteValue>& dh, const QuboTerms& dj, std::uint64_t n_sites) {
     if (n_sites > ising_norm_max_sites)
-        throw SizeViolation("SizeViolation: exact_ising_norm requires n_sites <= 20");
+        throw SizeViolation("SizeViolation: exact_ising_norm requires n_sites <= " + std::to_string(ising_norm_max_sites));
     if (n_sites == 0 || (dh.empty() && dj.empty())) return 0.0;
     std::vector<SpinTerm> terms;
     terms.reserve(dh.size() + dj.size());
     for (const auto& [site, value] : dh) {
-        if (site > n_sites - 1) throw_index_fault(n_sites, site);
+        if (site >= n_sites) throw_index_fault(n_sites, site);
         terms.push_back({std::uint64_t{1} << site, value});
     }
+    check_term_indices(dj, n_sites);
     for (const QuboTerm& term : dj) {
-        if (term.i > n_sites - 1) throw_index_fault(n_sites, term.i);
-        if (term.j > n_sites - 1) throw_index_fault(n_sites, term.j);
         // s_i * s_i is 1: a diagonal entry is a constant.
         const std::uint64_t mask = term.i == term.j ? 0 : (std::uint64_t{1} << term.i) | (std::uint64_t{1} << term.j);
         terms.push_back({mask, term.w});
@@ -503,7 +479,9 @@ double exact_ising_norm(const std::vector<SiteValue>& dh, const QuboTerms& dj, s
 
 std::vector<int> solve_exact(const LogicalGraph& graph) {
     const std::uint64_t n = graph.variables.size();
-    if (n > exact_solver_max_vars) throw SizeViolation("SizeViolation: N > 20 is not supported for exact solver");
+    if (n > exact_solver_max_vars)
+        throw SizeViolation("SizeViolation: N > " + std::to_string(exact_solver_max_vars) +
+                            " is not supported for exact solver");
     if (n == 0) return {};
     // Names resolve to positions once; an interaction naming an unknown
     // variable contributes nothing and is dropped.
