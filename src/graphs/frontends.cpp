@@ -17,10 +17,6 @@
 namespace vesko {
 namespace {
 
-std::string variable_name(std::size_t node, std::size_t position) {
-    return "x_" + std::to_string(node) + "_" + std::to_string(position);
-}
-
 // Number of keys: n*n*(2n - 1) for n >= 3; 10 for n == 2 (the two consecutive
 // pairs coincide); 1 for n == 1.
 std::size_t key_count(std::size_t n) {
@@ -40,8 +36,8 @@ void check_tour_matrix(const std::vector<std::vector<double>>& dist) {
     for (const auto& row : dist)
         if (row.size() != n) throw ValueError("distance matrix must be square");
     if (n > tour_qubo_max_nodes)
-        throw ValueError("vrp_qubo_terms supports at most 65536 nodes (variable indices must fit 32 bits), got " +
-                         std::to_string(n));
+        throw ValueError("vrp_qubo_terms supports at most " + std::to_string(tour_qubo_max_nodes) +
+                         " nodes (variable indices must fit 32 bits), got " + std::to_string(n));
 }
 
 TourVariables tour_variables(std::size_t n) {
@@ -49,7 +45,7 @@ TourVariables tour_variables(std::size_t n) {
     const std::size_t n_vars = n * n;
     variables.names.reserve(n_vars);
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t t = 0; t < n; ++t) variables.names.push_back(variable_name(i, t));
+        for (std::size_t t = 0; t < n; ++t) variables.names.push_back(tour_variable_name(i, t));
     std::vector<std::uint32_t> by_name(n_vars);
     std::iota(by_name.begin(), by_name.end(), 0u);
     std::sort(by_name.begin(), by_name.end(),
@@ -114,30 +110,17 @@ void for_each_tour_term(const std::vector<std::vector<double>>& dist, double pen
 
 }  // namespace
 
-TourQubo vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b) {
-    check_tour_matrix(dist);
-    // Per key: the native term, then a key tuple, a float and a dict slot in Python.
-    constexpr std::uint64_t bytes_per_key = sizeof(TourQubo::Term) + 160;
-    const std::size_t keys = key_count(dist.size());
-    require_memory(keys, bytes_per_key, 0, "the tour QUBO");
-
-    TourQubo result;
-    result.terms.reserve(keys);
-    TourVariables variables = tour_variables(dist.size());
-    result.names = std::move(variables.names);
-    for_each_tour_term(dist, penalty_a, penalty_b, variables.rank, [&](std::uint32_t a, std::uint32_t b, double weight) {
-        result.terms.push_back({a, b, weight});
-    });
-    return result;
+std::string tour_variable_name(std::size_t node, std::size_t position) {
+    return "x_" + std::to_string(node) + "_" + std::to_string(position);
 }
 
 void vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b,
                     ResultStorage<std::int64_t> first, ResultStorage<std::int64_t> second,
                     ResultStorage<double> weights) {
     check_tour_matrix(dist);
-    // Per key: two indices and a weight.
+    // Per key: two indices and a weight, as the caller will hold them.
     const std::size_t keys = key_count(dist.size());
-    require_memory(keys, 2 * sizeof(std::int64_t) + sizeof(double), 0, "the tour QUBO");
+    require_memory(keys, first.bytes_each() + second.bytes_each() + weights.bytes_each(), 0, "the tour QUBO");
     const TourVariables variables = tour_variables(dist.size());
     std::int64_t* first_out = first(keys);
     std::int64_t* second_out = second(keys);
