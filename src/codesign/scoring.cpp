@@ -18,23 +18,25 @@ std::string equilibrium_score_repr(const EquilibriumScore& score) {
            ")";
 }
 
-std::vector<std::pair<std::uint64_t, double>> qubo_criticality(const QuboTerms& terms, std::uint64_t n_vars) {
-    // Native sums and pairs (24 bytes), then a list slot, a tuple, an int and a
-    // float per variable in the result (about 130 bytes).
-    require_memory(n_vars, 24 + 130, 0, "the criticality of " + std::to_string(n_vars) + " variables");
-    std::vector<double> sums(checked_size(n_vars, 1, "the criticality sums"), 0.0);
+void qubo_criticality(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<RankedVariable> storage) {
+    // Each pair as the caller will hold it, and the stable sort's buffer (at
+    // most a pair each): refuse at once what cannot fit.
+    require_memory(n_vars, storage.bytes_each() + sizeof(RankedVariable), 0,
+                   "the criticality of " + std::to_string(n_vars) + " variables");
+    const std::size_t size = checked_size(n_vars, 1, "the criticality sums");
+    RankedVariable* ranked = storage(size);
+    // Each variable's sum accumulates in its own pair, which the sort then moves.
+    for (std::size_t k = 0; k < size; ++k) ranked[k] = {k, 0.0};
     for (const QuboTerm& term : terms) {
         if (term.i >= n_vars || term.j >= n_vars) continue;
         const double magnitude = std::fabs(term.w);
-        sums[term.i] += magnitude;
-        if (term.i != term.j) sums[term.j] += magnitude;
+        ranked[term.i].second += magnitude;
+        if (term.i != term.j) ranked[term.j].second += magnitude;
     }
-    if (n_vars >= 2 && std::any_of(sums.begin(), sums.end(), [](double s) { return std::isnan(s); }))
+    if (n_vars >= 2 &&
+        std::any_of(ranked, ranked + size, [](const RankedVariable& variable) { return std::isnan(variable.second); }))
         throw InternalFault("comparison between unordered values: a criticality is NaN");
-    std::vector<std::pair<std::uint64_t, double>> ranked(sums.size());
-    for (std::size_t k = 0; k < sums.size(); ++k) ranked[k] = {k, sums[k]};
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    return ranked;
+    std::stable_sort(ranked, ranked + size, [](const auto& a, const auto& b) { return a.second > b.second; });
 }
 
 }  // namespace vesko
