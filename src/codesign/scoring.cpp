@@ -19,24 +19,22 @@ std::string equilibrium_score_repr(const EquilibriumScore& score) {
 }
 
 void qubo_criticality(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<RankedVariable> storage) {
-    // Each pair as the caller will hold it, and the stable sort's buffer (at
-    // most a pair each): refuse at once what cannot fit.
-    require_memory(n_vars, storage.bytes_each() + sizeof(RankedVariable), 0,
+    // Each variable's sum, its pair as the caller will hold it and the stable
+    // sort's buffer (at most a pair each): refuse at once what cannot fit.
+    require_memory(n_vars, sizeof(double) + storage.bytes_each() + sizeof(RankedVariable), 0,
                    "the criticality of " + std::to_string(n_vars) + " variables");
-    const std::size_t size = checked_size(n_vars, 1, "the criticality sums");
-    RankedVariable* ranked = storage(size);
-    // Each variable's sum accumulates in its own pair, which the sort then moves.
-    for (std::size_t k = 0; k < size; ++k) ranked[k] = {k, 0.0};
+    std::vector<double> sums(checked_size(n_vars, 1, "the criticality sums"), 0.0);
     for (const QuboTerm& term : terms) {
         if (term.i >= n_vars || term.j >= n_vars) continue;
         const double magnitude = std::fabs(term.w);
-        ranked[term.i].second += magnitude;
-        if (term.i != term.j) ranked[term.j].second += magnitude;
+        sums[term.i] += magnitude;
+        if (term.i != term.j) sums[term.j] += magnitude;
     }
-    if (n_vars >= 2 &&
-        std::any_of(ranked, ranked + size, [](const RankedVariable& variable) { return std::isnan(variable.second); }))
+    if (n_vars >= 2 && std::any_of(sums.begin(), sums.end(), [](double s) { return std::isnan(s); }))
         throw InternalFault("comparison between unordered values: a criticality is NaN");
-    std::stable_sort(ranked, ranked + size, [](const auto& a, const auto& b) { return a.second > b.second; });
+    RankedVariable* ranked = storage(sums.size());
+    for (std::size_t k = 0; k < sums.size(); ++k) ranked[k] = {k, sums[k]};
+    std::stable_sort(ranked, ranked + sums.size(), [](const auto& a, const auto& b) { return a.second > b.second; });
 }
 
 }  // namespace vesko
