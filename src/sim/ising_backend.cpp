@@ -199,7 +199,7 @@ inline double key_level(std::uint64_t offset, std::int64_t minimum) {
 // returns where the sorted offsets are (in `keys` or in `scratch`) and how many
 // there are (one when every key is the same).
 struct SortedOffsets {
-    std::uint64_t* offsets;
+    const std::uint64_t* offsets;
     std::size_t size;
 };
 SortedOffsets sort_key_offsets(std::uint64_t* keys, std::size_t size, std::int64_t minimum, std::int64_t maximum,
@@ -235,14 +235,18 @@ SortedOffsets sort_key_offsets(std::uint64_t* keys, std::size_t size, std::int64
 }
 
 // The ascending distinct levels of the keys, written into storage asked for
-// once their number is known: the distinct offsets are gathered in place first.
+// once their number is known: a read-only pass counts them (it vectorises, and
+// writes nothing back to memory, which a compacting pass would), one writes them.
 void sorted_levels(std::uint64_t* keys, std::size_t size, std::int64_t minimum, std::int64_t maximum,
                    ResultStorage<double> storage) {
     std::unique_ptr<std::uint64_t[]> scratch;
     const SortedOffsets sorted = sort_key_offsets(keys, size, minimum, maximum, scratch);
-    const std::size_t distinct = std::unique(sorted.offsets, sorted.offsets + sorted.size) - sorted.offsets;
+    std::size_t distinct = 1;
+    for (std::size_t k = 1; k < sorted.size; ++k) distinct += sorted.offsets[k] != sorted.offsets[k - 1];
     double* levels = storage(distinct);
-    for (std::size_t k = 0; k < distinct; ++k) levels[k] = key_level(sorted.offsets[k], minimum);
+    *levels++ = key_level(sorted.offsets[0], minimum);
+    for (std::size_t k = 1; k < sorted.size; ++k)
+        if (sorted.offsets[k] != sorted.offsets[k - 1]) *levels++ = key_level(sorted.offsets[k], minimum);
 }
 
 // ---------------------------------------------------------------------------
