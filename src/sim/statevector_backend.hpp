@@ -2,14 +2,13 @@
 // pure-Python statevector simulator, equal to it bit for bit.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../runtime/result_storage.hpp"
+#include "statevector_engine.hpp"
 
 namespace vesko {
 
@@ -22,23 +21,22 @@ struct GateInstruction {
 
 constexpr std::uint64_t statevector_max_qubits = 24;
 
-// Amplitude k is (parts[2k], parts[2k + 1]) = (real, imaginary); qubit q is bit q of k.
-struct Statevector {
-    struct FreeParts {
-        void operator()(double* parts) const { std::free(parts); }
-    };
-    std::unique_ptr<double[], FreeParts> parts;
-    std::size_t size = 0;  // number of amplitudes, 2^n_qubits
-};
+// SizeViolation for more than statevector_max_qubits qubits, named after `function`.
+void check_statevector_size(std::uint64_t n_qubits, std::string_view function = "run_statevector");
 
-// Runs the gate list on n_qubits qubits starting from basis state 0. Every
-// instruction is checked (in order) before the state is allocated, so a refused
-// gate list costs no simulation; qubit indices at or above n_qubits are refused.
-Statevector run_statevector(const std::vector<GateInstruction>& instructions, std::uint64_t n_qubits);
+// The matrix of the single-qubit gate `name` with its parameters; false for a
+// name that is not a single-qubit gate. A missing parameter is an index fault.
+bool single_qubit_matrix(std::string_view name, const std::vector<double>& params, GateMatrix& matrix);
 
-// The same run in storage the caller provides: once every instruction has
-// passed its checks, `parts` is asked for 2 * 2^n_qubits doubles (the same
-// layout), and the initial state and every gate are written there.
+// Checks one instruction exactly as running it would (the name, the qubits,
+// the parameters) and compiles it.
+CompiledGate compile_gate(const GateInstruction& instruction, std::uint64_t n_qubits);
+
+// Runs the gate list on n_qubits qubits starting from basis state 0. The size
+// limit and then every instruction, in order, are checked before anything
+// runs; qubit indices at or above n_qubits are refused. Then `parts` is asked
+// for 2 * 2^n_qubits doubles, amplitude k being (parts[2k], parts[2k + 1]) =
+// (real, imaginary) with qubit q as bit q of k, and the gates run there.
 void run_statevector(const std::vector<GateInstruction>& instructions, std::uint64_t n_qubits,
                      ResultStorage<double> parts);
 

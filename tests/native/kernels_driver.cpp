@@ -209,6 +209,17 @@ void tour_qubo() {
 
 // Two circuits: one of gates whose matrices are constants (exact everywhere),
 // one with rotations, whose matrices come from sin and cos.
+// The amplitudes' parts of a gate list's run.
+std::vector<double> statevector(const std::vector<vesko::GateInstruction>& circuit, std::uint64_t n) {
+    std::vector<double> parts;
+    auto storage = [&](std::size_t count) {
+        parts.resize(count);
+        return parts.data();
+    };
+    vesko::run_statevector(circuit, n, storage);
+    return parts;
+}
+
 void statevector() {
     const std::uint64_t n = 10;
     std::vector<vesko::GateInstruction> fixed, rotations;
@@ -232,9 +243,8 @@ void statevector() {
         }
     }
     for (const auto& [kernel, circuit] : {std::pair{"statevector", &fixed}, std::pair{"statevector-rotations", &rotations}}) {
-        const vesko::Statevector state = vesko::run_statevector(*circuit, n);
-        for (std::size_t k = 0; k < 2 * state.size; ++k)
-            print(kernel, "part " + std::to_string(k), state.parts[k]);
+        const std::vector<double> parts = statevector(*circuit, n);
+        for (std::size_t k = 0; k < parts.size(); ++k) print(kernel, "part " + std::to_string(k), parts[k]);
     }
 }
 
@@ -261,9 +271,9 @@ void rotations_use_the_system_libm() {
     std::uint64_t equal = 0, total = 0;
     for (int k = 0; k < 200; ++k) {
         const double theta = stream.weight() * 1e3;
-        const vesko::Statevector state = vesko::run_statevector({{"rx", {0}, {theta}}}, 1);
-        equal += std::bit_cast<std::uint64_t>(state.parts[0]) == std::bit_cast<std::uint64_t>(system_cos(theta * 0.5));
-        equal += std::bit_cast<std::uint64_t>(state.parts[3]) == std::bit_cast<std::uint64_t>(-system_sin(theta * 0.5));
+        const std::vector<double> parts = statevector({{"rx", {0}, {theta}}}, 1);
+        equal += std::bit_cast<std::uint64_t>(parts[0]) == std::bit_cast<std::uint64_t>(system_cos(theta * 0.5));
+        equal += std::bit_cast<std::uint64_t>(parts[3]) == std::bit_cast<std::uint64_t>(-system_sin(theta * 0.5));
         total += 2;
     }
     print("libm", "rx amplitudes equal to the system's cos and sin", equal == total ? "all" : "not all");
