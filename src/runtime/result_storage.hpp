@@ -19,13 +19,15 @@ template <class T>
 class ResultStorage {
 public:
     // `allocate(count)` returns room for `count` values of T (uninitialised) or
-    // throws; `allocate.bytes_each()` is what each value will cost the caller
-    // once the call returns (see bytes_each below). It must outlive the kernel call.
+    // throws; `allocate.bytes_each()`, where it has one, is what each value will
+    // cost the caller once the call returns (see bytes_each below), sizeof(T)
+    // otherwise (a plain function or lambda). It must outlive the kernel call.
     template <class Allocate>
     ResultStorage(Allocate& allocate)  // NOLINT: implicit, a kernel argument
         : context_(&allocate),
-          allocate_([](void* context, std::size_t count) -> T* { return (*static_cast<Allocate*>(context))(count); }),
-          bytes_each_(allocate.bytes_each()) {}
+          allocate_([](void* context, std::size_t count) -> T* { return (*static_cast<Allocate*>(context))(count); }) {
+        if constexpr (requires { allocate.bytes_each(); }) bytes_each_ = allocate.bytes_each();
+    }
 
     T* operator()(std::size_t count) const { return allocate_(context_, count); }
 
@@ -40,7 +42,7 @@ public:
 private:
     void* context_;
     T* (*allocate_)(void* context, std::size_t count);
-    std::uint64_t bytes_each_;
+    std::uint64_t bytes_each_ = sizeof(T);
 };
 
 // Leaves the values a vector grows by uninitialised (default-initialised), as

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -412,10 +413,10 @@ SpectrumScan scan_spectrum(const QuboTerms& terms, std::uint64_t n_vars) {
     return scan;
 }
 
-// "SizeViolation: <kernel> requires n_vars <= 20" past the spectrum's limit.
-void check_spectrum_size(const char* kernel, std::uint64_t n_vars) {
+// "SizeViolation: <function> requires n_vars <= 20" past the spectrum's limit.
+void check_spectrum_size(std::uint64_t n_vars, std::string_view function) {
     if (n_vars > qubo_spectrum_max_vars)
-        throw SizeViolation("SizeViolation: " + std::string(kernel) + " requires n_vars <= " +
+        throw SizeViolation("SizeViolation: " + std::string(function) + " requires n_vars <= " +
                             std::to_string(qubo_spectrum_max_vars));
 }
 
@@ -423,7 +424,7 @@ void check_spectrum_size(const char* kernel, std::uint64_t n_vars) {
 
 double qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<std::uint8_t> best_assignment,
                             ResultStorage<double> levels) {
-    check_spectrum_size("qubo_energy_spectrum", n_vars);
+    check_spectrum_size(n_vars, "qubo_energy_spectrum");
     if (n_vars == 0) {
         best_assignment(0);
         levels(1)[0] = 0.0;
@@ -438,7 +439,7 @@ double qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars, Result
 }
 
 void qubo_energies(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<double> storage) {
-    check_spectrum_size("qubo_energies", n_vars);
+    check_spectrum_size(n_vars, "qubo_energies");
     if (n_vars == 0) {
         storage(1)[0] = 0.0;  // the one (empty) assignment, whatever the terms, as in the spectrum
         return;

@@ -129,14 +129,16 @@ void qubo_spectrum_and_ising_norm() {
         for (std::uint64_t j = i + 1; j < n; ++j)
             if (stream.next() % 3 == 0) terms.push_back({i, j, stream.weight()});
     }
-    const vesko::QuboSpectrum spectrum = vesko::qubo_energy_spectrum(terms, n);
+    vesko::VectorStorage<std::uint8_t> best_assignment;
+    vesko::VectorStorage<double> levels;
+    const double best_energy = vesko::qubo_energy_spectrum(terms, n, best_assignment, levels);
     std::string best;
-    for (std::uint8_t bit : spectrum.best_assignment) best += static_cast<char>('0' + bit);
+    for (std::uint8_t bit : best_assignment.values) best += static_cast<char>('0' + bit);
     print("qubo-spectrum", "best assignment", best);
-    print("qubo-spectrum", "best energy", spectrum.best_energy);
-    print("qubo-spectrum", "levels", static_cast<std::uint64_t>(spectrum.levels.size()));
-    for (std::size_t k = 0; k < spectrum.levels.size(); ++k)
-        print("qubo-spectrum", "level " + std::to_string(k), spectrum.levels[k]);
+    print("qubo-spectrum", "best energy", best_energy);
+    print("qubo-spectrum", "levels", static_cast<std::uint64_t>(levels.values.size()));
+    for (std::size_t k = 0; k < levels.values.size(); ++k)
+        print("qubo-spectrum", "level " + std::to_string(k), levels.values[k]);
 
     std::vector<vesko::SiteValue> dh;
     vesko::QuboTerms dj;
@@ -200,11 +202,14 @@ void tour_qubo() {
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j)
             if (i != j) dist[i][j] = 1.0 + stream.uniform() * 9.0;
-    const vesko::TourQubo qubo = vesko::vrp_qubo_terms(dist, 13.5, 0.75);
-    print("tour-qubo", "variables", static_cast<std::uint64_t>(qubo.names.size()));
-    print("tour-qubo", "terms", static_cast<std::uint64_t>(qubo.terms.size()));
-    for (const auto& term : qubo.terms)
-        print("tour-qubo", qubo.names[term.first] + "," + qubo.names[term.second], term.weight);
+    vesko::VectorStorage<std::int64_t> first, second;
+    vesko::VectorStorage<double> weights;
+    vesko::vrp_qubo_terms(dist, 13.5, 0.75, first, second, weights);
+    auto name = [n](std::int64_t index) { return vesko::tour_variable_name(index / n, index % n); };
+    print("tour-qubo", "variables", static_cast<std::uint64_t>(n * n));
+    print("tour-qubo", "terms", static_cast<std::uint64_t>(weights.values.size()));
+    for (std::size_t k = 0; k < weights.values.size(); ++k)
+        print("tour-qubo", name(first.values[k]) + "," + name(second.values[k]), weights.values[k]);
 }
 
 // Two circuits: one of gates whose matrices are constants (exact everywhere),
