@@ -10,12 +10,9 @@ cd "$(dirname "$0")/.."
 python=${1:-.venv/bin/python}
 .ci/apt.sh qemu-user
 
-# The array module's qubo_energies runs the spectrum's vectorised evaluation straight
-# into numpy's storage: its tests against the spectrum and the reference run too.
-simd_tests="tests/test_qubo_energies.py tests/test_ising_norm.py tests/test_logical_graph.py
-  tests/test_noisy_runs.py tests/test_statevector.py tests/test_graph_partition.py tests/test_reconstruct.py
-  tests/test_arrays.py::test_energies_are_the_spectrums_energies tests/test_arrays.py::test_energies_documented_cases
-  tests/test_arrays.py::test_energies_of_twenty_variables_in_counter_order"
+# The tests of the vectorised kernels, by entry, in tests/emulated_cpu_tests.py
+# (the suite names a vectorised kernel's entry that has none there).
+simd_tests=$("$python" tests/emulated_cpu_tests.py)
 # The largest statevector's test checks that 24 qubits fit and spends its time
 # building a 2^24-item result list, which no CPU feature changes.
 largest_state=tests/test_statevector.py::test_largest_state_is_reachable_and_starts_at_basis_zero

@@ -12,7 +12,9 @@ python=${1:-.venv/bin/python}
 # CXXFLAGS (CI's -Werror) still applies: these flags replace what CMake would take from it.
 # -O1 with no build type's flags after it: at -O2 the sanitized build took two thirds
 # more processor time to compile, and the suite ran only 7% faster on it.
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1 -DNDEBUG ${CXXFLAGS:-}"
+# The statevector's blocks hold 2^3 amplitudes in this build, so that every gate of
+# the suite's circuits crosses block boundaries under the sanitizers' eyes.
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1 -DNDEBUG -DVESKO_TEST_BLOCK_QUBITS=3 ${CXXFLAGS:-}"
 
 runtime_library() {
   local path

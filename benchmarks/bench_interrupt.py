@@ -29,8 +29,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 
-sys.path.insert(0, str(ROOT / "tests"))
-from long_calls import LONG_CALLS as TESTED_CALLS  # noqa: E402
+sys.path.insert(0, str(ROOT / "tools"))
+from surface.long_calls import LONG_CALLS as TESTED_CALLS  # noqa: E402
 
 LONG_CALLS = {
     **TESTED_CALLS,

@@ -40,6 +40,7 @@ import numpy as np  # noqa: E402
 
 import vesko_core  # noqa: E402
 import vesko_core_arrays  # noqa: E402
+from numpy_peers import qubo_energies_vectorised as numpy_energies  # noqa: E402
 
 try:
     import qulacs
@@ -72,16 +73,6 @@ def gate_list(edges, n, gamma, beta):
         gates += [("cx", [u, v], []), ("rz", [v], [2.0 * gamma * w]), ("cx", [u, v], [])]
     gates += [("rx", [q], [2.0 * beta]) for q in range(n)]
     return gates
-
-
-def numpy_energies(qubo, n):
-    counters = np.arange(1 << n, dtype=np.uint64)
-    energies = np.zeros(1 << n)
-    for (i, j), w in qubo:
-        xi = ((counters >> np.uint64(i)) & np.uint64(1)).astype(np.float64)
-        xj = ((counters >> np.uint64(j)) & np.uint64(1)).astype(np.float64)
-        energies = energies + xj * (xi * w)
-    return energies
 
 
 class Phases:

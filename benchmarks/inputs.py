@@ -93,8 +93,10 @@ def stackelberg_history(length, seed=1):
 
 
 def small_calls():
-    """One call of every entry with a loop at a small fixed size, name -> callable;
-    the inputs are built here, outside the calls. The array module's functions
+    """One call of every entry with a loop at a small fixed size, name -> callable,
+    each entry named as the table of samples names it (tools/surface/samples.py);
+    the inputs are built here, outside the calls. Every other function,
+    constructor and method is in UNCOUNTED, with the reason. The array module's functions
     take the same inputs as their vesko_core counterparts, except its lookup table
     and tour QUBO, which take larger ones: without Python objects to build, at the
     counterparts' sizes numpy's own calls would be a few percent of the count."""
@@ -128,6 +130,8 @@ def small_calls():
     variables, interactions = big_graph.variables, big_graph.interactions
     raw, counts, coefficients = cutting_records(100)
     histogram = counts[0].counts
+    controls = [rng.uniform(0, 1) for _ in range(1000)]
+    matrix = [[rng.uniform(-1, 1) for _ in range(40)] for _ in range(40)]
     ising = sim.IsingSimulator()
     qudits = sim.QuditSimulator(3, 1000)
     return {
@@ -148,11 +152,13 @@ def small_calls():
         "apply_coupling_correction": lambda: vesko_core.apply_coupling_correction(couplings, errors),
         "StackelbergSolver.solve": lambda: solver.solve(*history, 1.0),
         "LogicalGraph": lambda: sim.LogicalGraph(variables, interactions),
+        "RydbergControlParameters": lambda: analog.RydbergControlParameters(controls, controls, coords),
+        "PhotonicGBSParameters": lambda: analog.PhotonicGBSParameters(matrix, controls[:40]),
         "NeutralAtomCompiler.map_to_spatial_geometry": lambda: atoms.map_to_spatial_geometry(big_graph),
         "NeutralAtomCompiler.generate_rydberg_controls": lambda: atoms.generate_rydberg_controls(big_graph, coords),
         "PhotonicCompiler.build_arrazola_bromley_encoding": lambda: photonic.build_arrazola_bromley_encoding(big_graph),
         "QuditSimulator.simulate": lambda: qudits.simulate(),
-        "cutting.SubcircuitSampleCounts": lambda: cutting.SubcircuitSampleCounts(0, "A", histogram, 4096),
+        "SubcircuitSampleCounts": lambda: cutting.SubcircuitSampleCounts(0, "A", histogram, 4096),
         "cutting.reconstruct_expectation": lambda: cutting.reconstruct_expectation(counts, coefficients, ["A", "B"]),
         "vesko_core_arrays.qubo_energy_spectrum": lambda: arrays.qubo_energy_spectrum(q, n),
         "vesko_core_arrays.qubo_energies": lambda: arrays.qubo_energies(q, n),
@@ -161,3 +167,18 @@ def small_calls():
         "vesko_core_arrays.vrp_qubo_terms": lambda: arrays.vrp_qubo_terms(dist24, 10.0, 1.0),
         "vesko_core_arrays.build_ecc_lookup_table": lambda: arrays.build_ecc_lookup_table(d5[0], d5[1]),
     }
+
+
+# The functions, constructors and methods without a loop, which the gate leaves
+# out: their count is the call's fixed cost, which every counted entry has too.
+UNCOUNTED = {
+    "apply_rabi_correction": "two floats",
+    "StackelbergSolver": "three numbers",
+    "IsingSimulator": "no arguments",
+    "Variable": "two texts",
+    "Interaction": "two texts and a float",
+    "QuditSimulator": "two ints",
+    "NeutralAtomCompiler": "no arguments",
+    "PhotonicCompiler": "no arguments",
+    "SampleCoefficient": "an int and a float",
+}

@@ -8,10 +8,12 @@ repeats exactly on a busy machine, so a slowdown of a few percent shows.
     python3 benchmarks/instruction_counts.py --update-new   # add new entries, keep the rest
 
 Every entry with a loop is called in one interpreter under callgrind (inputs from
-benchmarks/inputs.py). The count covers the call alone: argument conversion,
-kernel, result objects; the result is freed after the window closes. The process
-is held to one logical processor, so the thread pool's chunks all run on the
-calling thread. A tiny library compiled here opens and closes the window with
+benchmarks/inputs.py, whose UNCOUNTED says why each other entry is left out;
+coverage_gaps() names an entry of the modules in neither, or counted without a
+baseline, and the test suite runs it: tests/test_tool_tables.py). The count
+covers the call alone: argument conversion, kernel, result objects; the result
+is freed after the window closes. The process is held to one logical
+processor, so the thread pool's chunks all run on the calling thread. A tiny library compiled here opens and closes the window with
 callgrind's client requests, after a warm-up call, with the cyclic collector
 switched off and a fixed hash seed. Each entry is counted three times and the
 least count kept.
@@ -38,6 +40,8 @@ import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+# The surface of the built modules, read by tools/surface (coverage_gaps).
+sys.path.insert(1, str(HERE.parent / "tools"))
 BASELINE = HERE / "instruction_counts.json"
 TOLERANCE = 1.02
 REPEATS = 3
@@ -148,6 +152,31 @@ def read_dump(dump):
     return label, total - internals
 
 
+def coverage_gaps(with_baseline=True):
+    """What the gate lacks for the built modules: a function, constructor or method
+    neither counted (small_calls in benchmarks/inputs.py) nor left out with its
+    reason (UNCOUNTED there), rows for what the modules do not have, and (unless
+    `with_baseline` is false) a counted entry without a baseline count; empty when
+    they agree."""
+    import surface
+    from inputs import UNCOUNTED, small_calls
+
+    entries = [*surface.functions_and_methods(), *surface.constructors()]
+    counted = list(small_calls())
+    baseline = json.loads(BASELINE.read_text())["counts"]
+    gaps = [f"{entry}: neither counted in benchmarks/inputs.py small_calls nor left out in UNCOUNTED there"
+            for entry in entries if entry not in counted and entry not in UNCOUNTED]
+    gaps += [f"{entry}: counted and left out in benchmarks/inputs.py" for entry in counted if entry in UNCOUNTED]
+    gaps += [f"{entry} in benchmarks/inputs.py, which the modules do not have"
+             for entry in [*counted, *UNCOUNTED] if entry not in entries]
+    if with_baseline:
+        gaps += [f"{entry}: no baseline count in {BASELINE.name}; count it with "
+                 "`python3 benchmarks/instruction_counts.py --update-new`" for entry in counted if entry not in baseline]
+        gaps += [f"{entry}: a baseline count in {BASELINE.name}, but no longer counted" for entry in baseline
+                 if entry not in counted]
+    return gaps
+
+
 def compare(counts, baseline):
     """Prints the table; returns the failure messages."""
     failures = []
@@ -179,6 +208,9 @@ def main():
     if args.inside:
         measure_inside(args.inside)
         return
+    gaps = coverage_gaps(with_baseline=False)
+    if gaps:
+        sys.exit("the counted entries and the modules disagree: " + "; ".join(gaps))
     counts = count(args.python)
     if args.update:
         version = subprocess.run(["valgrind", "--version"], capture_output=True, text=True).stdout.strip()

@@ -3,14 +3,21 @@ peer every kernel is measured against in run.py; each vectorises across
 assignments, configurations, patterns or amplitudes."""
 
 import math
-import pathlib
-import sys
 
 import numpy as np
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
 
-from reference_qubo import qubo_energies_vectorised  # noqa: E402
+def qubo_energies_vectorised(terms, n_vars):
+    """Every assignment's energy at once, the same operations in the same order
+    as the kernel: E = E + (x_j * (x_i * w)) term by term. Also the tests'
+    reference for whole spectra (tests/test_qubo_energies.py)."""
+    counters = np.arange(1 << n_vars, dtype=np.uint64)
+    energies = np.zeros(1 << n_vars)
+    for (i, j), w in terms:
+        xi = ((counters >> np.uint64(i)) & np.uint64(1)).astype(np.float64)
+        xj = ((counters >> np.uint64(j)) & np.uint64(1)).astype(np.float64)
+        energies = energies + xj * (xi * w)
+    return energies
 
 
 def numpy_spectrum(terms, n_vars):

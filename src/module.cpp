@@ -6,25 +6,6 @@
 namespace vesko::py {
 namespace {
 
-template <class T>
-void add_class(PyObject* module) {
-    PyTypeObject* type = class_type<T>();
-    Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__name__"));
-    const char* text = PyUnicode_AsUTF8AndSize(name.get(), nullptr);
-    if (!text) throw ErrorAlreadySet{};
-    Py_INCREF(type);
-    register_object(module, text, reinterpret_cast<PyObject*>(type));
-}
-
-void add_submodule(PyObject* module, Ref submodule) {
-    Ref name = Ref::steal(PyObject_GetAttrString(submodule.get(), "__name__"));
-    const char* text = PyUnicode_AsUTF8AndSize(name.get(), nullptr);
-    if (!text) throw ErrorAlreadySet{};
-    register_object(module, text, submodule.release());
-}
-
-Ref new_submodule(const char* name) { return Ref::steal(PyModule_New(name)); }
-
 PyModuleDef module_definition = {
     PyModuleDef_HEAD_INIT,
     "vesko_core",
@@ -33,25 +14,7 @@ PyModuleDef module_definition = {
     nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-Ref build_module() {
-    Ref top = Ref::steal(PyModule_Create(&module_definition));
-    PyObject* target = top.get();  // the module being filled
-    Ref submodule;
-#define VESKO_ADD_CLASS(Record) add_class<Record>(target);
-#define VESKO_ADD_FUNCTION(name) add_function(target, functions::name());
-#define VESKO_BEGIN_SUBMODULE(name) \
-    submodule = new_submodule(#name);   \
-    target = submodule.get();
-#define VESKO_END_SUBMODULE(name)                     \
-    add_submodule(top.get(), std::move(submodule)); \
-    target = top.get();
-    VESKO_REGISTRY(VESKO_ADD_CLASS, VESKO_ADD_FUNCTION, VESKO_BEGIN_SUBMODULE, VESKO_END_SUBMODULE)
-#undef VESKO_ADD_CLASS
-#undef VESKO_ADD_FUNCTION
-#undef VESKO_BEGIN_SUBMODULE
-#undef VESKO_END_SUBMODULE
-    return top;
-}
+const RegistryEntry registry[] = {VESKO_REGISTRY_ENTRIES(VESKO_REGISTRY)};
 
 PyObject* the_module = nullptr;
 
@@ -63,7 +26,7 @@ PyObject* the_module = nullptr;
 PyMODINIT_FUNC PyInit_vesko_core() {
     using namespace vesko::py;
     return module_once("vesko_core", the_module, [] {
-        Ref module = build_module();
+        Ref module = build_module(module_definition, registry);
         connect_support_module();
         return module;
     });

@@ -1,8 +1,11 @@
-"""Makes the references and helpers beside the tests importable, supplies the host
-package's `vesko.exceptions` from a test-only stand-in when the real package is not
-installed, gives each test a random generator seeded by its own name, and skips the
-tests marked `not_under_sanitizer` when the suite runs against the sanitizer build and
-those marked `not_under_emulation` when it runs under qemu-user."""
+"""Makes the references and helpers beside the tests importable, the package the
+tests share with the tools (tools/surface) and the benchmarks' numpy peers (the
+whole-spectrum reference among them); supplies the host package's
+`vesko.exceptions` from the stand-in in tools/host_standin when the real package
+is not installed, gives each test a random generator seeded by its own name, and
+skips the tests marked `not_under_sanitizer` when the suite runs against the
+sanitizer build and those marked `not_under_emulation` when it runs under
+qemu-user."""
 
 import random
 import sys
@@ -12,9 +15,10 @@ import pytest
 
 TESTS = Path(__file__).resolve().parent
 
-sys.path.insert(0, str(TESTS))
+sys.path[:0] = [str(TESTS), str(TESTS.parent / "tools"), str(TESTS.parent / "benchmarks")]
 
-from helpers import UNDER_EMULATION, UNDER_SANITIZER, use_host_standin  # noqa: E402
+from helpers import UNDER_EMULATION, UNDER_SANITIZER  # noqa: E402
+from surface import use_host_standin  # noqa: E402
 
 use_host_standin()
 

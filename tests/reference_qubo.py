@@ -51,16 +51,3 @@ def qubo_energy_spectrum(terms, n_vars):
         keys.add(spectrum_key(energy))
     assignment = [(best_counter >> k) & 1 for k in range(n_vars)]
     return assignment, best, sorted(float(k) / 1e9 for k in keys)
-
-
-def qubo_energies_vectorised(terms, n_vars):
-    """Every assignment's energy at once with numpy, the same operations in the same order."""
-    import numpy as np
-
-    counters = np.arange(1 << n_vars, dtype=np.uint64)
-    energies = np.zeros(1 << n_vars)
-    for (i, j), w in terms:
-        xi = ((counters >> np.uint64(i)) & np.uint64(1)).astype(np.float64)
-        xj = ((counters >> np.uint64(j)) & np.uint64(1)).astype(np.float64)
-        energies = energies + xj * (xi * w)
-    return energies

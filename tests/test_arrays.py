@@ -16,13 +16,14 @@ import subprocess
 import sys
 from pathlib import Path
 
-import helpers
 import numpy as np
 import pytest
+from surface import counterparts, samples
 
 import vesko_core
 import vesko_core_arrays as arrays
-from reference_qubo import qubo_energies_vectorised, qubo_energy, spectrum_key
+from numpy_peers import qubo_energies_vectorised
+from reference_qubo import qubo_energy, spectrum_key
 
 ROOT = Path(__file__).resolve().parent.parent
 CHILD_PATH = os.pathsep.join([str(ROOT / "build"), str(ROOT / "python")] + sys.path)
@@ -352,17 +353,17 @@ def test_energies_refusals(args, error, message):
 
 
 # ---------------------------------------------------------------------------
-# The comparison that the fuzzer judges the module's results by (tests/helpers.py).
+# The comparison that the fuzzer judges the module's results by (tools/surface/counterparts.py).
 
 @pytest.mark.parametrize("name", arrays.__all__)
 def test_the_fuzzers_comparison_accepts_the_results_and_names_a_changed_value(name):
-    valid = helpers.sample_calls()[f"vesko_core_arrays.{name}"].valid
-    core = getattr(vesko_core, helpers.ARRAY_COUNTERPARTS[name])(*valid)
+    valid = samples.sample_calls()[f"vesko_core_arrays.{name}"].valid
+    core = getattr(vesko_core, counterparts.ARRAY_COUNTERPARTS[name])(*valid)
     result = getattr(arrays, name)(*valid)
-    assert helpers.array_result_differences(name, result, core) == []
+    assert counterparts.array_result_differences(name, result, core) == []
     changed = result if isinstance(result, np.ndarray) else result[-1]
     changed.flat[-1] += 3 if changed.dtype == np.uint8 else 1000.5
-    assert helpers.array_result_differences(name, result, core) != []
+    assert counterparts.array_result_differences(name, result, core) != []
 
 
 @pytest.mark.parametrize(("name", "args"), [
@@ -373,8 +374,8 @@ def test_the_fuzzers_comparison_accepts_the_results_and_names_a_changed_value(na
     ("qubo_energies", ([], 0)),
 ])
 def test_the_fuzzers_comparison_takes_empty_results(name, args):
-    core = getattr(vesko_core, helpers.ARRAY_COUNTERPARTS[name])(*args)
-    assert helpers.array_result_differences(name, getattr(arrays, name)(*args), core) == []
+    core = getattr(vesko_core, counterparts.ARRAY_COUNTERPARTS[name])(*args)
+    assert counterparts.array_result_differences(name, getattr(arrays, name)(*args), core) == []
 
 
 # ---------------------------------------------------------------------------
@@ -421,6 +422,36 @@ def test_docstring_examples_run(name):
     report = []
     result = doctest.DocTestRunner().run(test, out=report.append, clear_globs=True)
     assert result.failed == 0, "".join(report)
+
+
+# The blocks an array function's docstring writes itself: what it returns, its
+# example, and the memory refusal where the result's size differs.
+RESULT_BLOCKS = ("Returns:", "Example:", "    MemoryError:")
+
+
+def without_blocks(docstring, headings):
+    """The docstring less each block starting with one of `headings`: that line and
+    the lines after it that are blank or indented deeper."""
+    kept, depth = [], None
+    for line in docstring.split("\n"):
+        if depth is not None and line.strip() and len(line) - len(line.lstrip(" ")) <= depth:
+            depth = None
+        if depth is None and line.startswith(headings):
+            depth = len(line) - len(line.lstrip(" "))
+        if depth is None:
+            kept.append(line)
+    return "\n".join(kept)
+
+
+@pytest.mark.parametrize("name", SHARED)
+def test_docstring_is_the_counterparts_with_its_own_results(name):
+    # The contract is written once, in vesko_core's docstring; the array function
+    # replaces what its numpy results change, and those blocks are its own.
+    docstring, counterpart = getattr(arrays, name).__doc__, getattr(vesko_core, name).__doc__
+    assert without_blocks(docstring, RESULT_BLOCKS) == without_blocks(counterpart, RESULT_BLOCKS)
+    for heading in ("Returns:", "Example:"):
+        others = tuple(h for h in RESULT_BLOCKS if h != heading)
+        assert without_blocks(docstring, others) != without_blocks(counterpart, others), heading
 
 
 def test_stub_docstrings_are_the_runtime_docstrings():

@@ -6,8 +6,9 @@ import subprocess
 import sys
 import textwrap
 
-import helpers
 import pytest
+import surface
+from surface.samples import sample_instances
 
 import vesko_core
 from vesko.exceptions import SizeViolation
@@ -46,16 +47,16 @@ def test_binding_errors(call, expected):
 def keyword_entries():
     """(callable, name in messages) for every entry that binds keywords: module
     functions, constructors and the methods that take parameters (bound to the
-    sample instances), read from the module by the helpers."""
-    for name, function in helpers.functions().items():
+    sample instances), read from the module by tools/surface."""
+    for name, function in surface.functions().items():
         yield function, f"{function.__name__}()"
-    for name, cls in helpers.classes().items():
-        if helpers.has_constructor(cls):
+    for name, cls in surface.classes().items():
+        if surface.has_constructor(cls):
             yield cls, f"{name}.__new__()"
-    samples = helpers.sample_instances()
-    for name, cls in helpers.classes().items():
-        for method, descriptor in helpers.methods(cls).items():
-            if helpers.parameters(descriptor):
+    samples = sample_instances()
+    for name, cls in surface.classes().items():
+        for method, descriptor in surface.methods(cls).items():
+            if surface.parameters(descriptor):
                 yield getattr(samples[name], method), f"{name}.{method}()"
 
 
@@ -386,7 +387,7 @@ def test_size_violation_that_is_no_exception_class():
     assert lines == ["exceptions must derive from BaseException"]
 
 
-@pytest.mark.parametrize("cls", [cls for cls in helpers.classes().values() if not helpers.has_constructor(cls)],
+@pytest.mark.parametrize("cls", [cls for cls in surface.classes().values() if not surface.has_constructor(cls)],
                          ids=lambda cls: cls.__name__)
 def test_classes_without_constructor(cls):
     for call in (lambda: cls(), lambda: cls(1, x=2)):

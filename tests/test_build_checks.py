@@ -71,23 +71,40 @@ VESKO_CLASS(Probe,
     .state_rebuilt_by<&make_probe, &Probe::x, &Probe::y>("(x, y)"));
 """
 
-# The array module's functions are declared by their own statement, checked alike.
+# The array module's functions and classes are declared by the same statements
+# under a registry of the same form (here one of a class, a submodule and a
+# function, declared and made into a table by the same macros), and a function
+# may take a counterpart's docstring with blocks replaced.
 ARRAY_BINDING_FILE = """\
 #include "arrays/registry.hpp"
 
+#define PROBE_REGISTRY(CLASS, FUNCTION, SUBMODULE, END_SUBMODULE) \\
+    CLASS(ArrayProbe) SUBMODULE(probes) FUNCTION(probe) END_SUBMODULE(probes)
+VESKO_DECLARE_REGISTRY(PROBE_REGISTRY)
+
 namespace vesko {
+struct ArrayProbe {
+    double x;
+};
 namespace {
 double one_parameter(double x) { return x; }
 }  // namespace
 }  // namespace vesko
 
-namespace vesko::py::array_functions {
-PyMethodDef* probe();
-}  // namespace vesko::py::array_functions
+namespace vesko::py::docs {
+inline constexpr char probe[] = "probe(x)\\n--\\n\\nDoc.\\n\\nReturns:\\n    a list.\\n";
+inline constexpr char wider_probe[] = "probe(x, y)\\n--\\n\\nDoc.\\n\\nReturns:\\n    a list.\\n";
+}  // namespace vesko::py::docs
 
 """
 
-ARRAY_MATCHED = 'VESKO_ARRAY_FUNCTION(probe, &vesko::one_parameter, "probe(x)\\n--\\n\\nDoc.")\n'
+ARRAY_MATCHED = """\
+VESKO_FUNCTION(probe, &vesko::one_parameter, docstring_with(docs::probe, "Returns:\\n    an array.\\n"))
+
+VESKO_CLASS(ArrayProbe, .readonly<&ArrayProbe::x>("x").state<&ArrayProbe::x>("(x)"));
+
+const vesko::py::RegistryEntry entries[] = {VESKO_REGISTRY_ENTRIES(PROBE_REGISTRY)};
+"""
 
 LENGTH = "text_signature_and_native_parameter_list_differ_in_length"
 
@@ -113,9 +130,12 @@ MISMATCHES = [
 ]
 
 ARRAY_MISMATCHES = [
-    ("array-function", 'VESKO_ARRAY_FUNCTION(probe, &vesko::one_parameter, "probe(x, y)\\n--\\n\\n")', LENGTH),
-    ("array-function-name", 'VESKO_ARRAY_FUNCTION(probe, &vesko::one_parameter, "other(x)\\n--\\n\\n")',
-     "does not start with the text signature probe(...)"),
+    ("array-function", 'VESKO_FUNCTION(probe, &vesko::one_parameter, "probe(x, y)\\n--\\n\\n")', LENGTH),
+    # The counterpart's text signature is checked against the array function's parameters.
+    ("array-counterpart", 'VESKO_FUNCTION(probe, &vesko::one_parameter, docstring_with(docs::wider_probe, '
+     '"Returns:\\n    an array.\\n"))', LENGTH),
+    ("array-block", 'VESKO_FUNCTION(probe, &vesko::one_parameter, docstring_with(docs::probe, '
+     '"Yields:\\n    arrays.\\n"))', "replacement_block_names_no_block_of_the_counterpart"),
 ]
 
 # A kernel compiles as the kernel library does, with no include path at all:

@@ -6,7 +6,8 @@ import pytest
 
 import reference_runs as ref
 import vesko_core
-from helpers import InternalError, float_bits, random_weight
+from helpers import float_bits, random_weight
+from surface import InternalError
 
 crit = vesko_core.qubo_criticality
 

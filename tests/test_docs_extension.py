@@ -60,20 +60,20 @@ def test_a_name_declared_in_two_modules_keeps_both_docstrings(stub_dir):
 
 
 def test_every_object_of_the_modules_has_a_stub_docstring():
-    import helpers
+    import surface
 
-    for top in helpers.EXTENSION_MODULES:
+    for top in surface.EXTENSION_MODULES:
         package = top.__name__
         stub_dir = Path(__file__).resolve().parent.parent / "python" / f"{package}-stubs"
         docs = vesko_docs.stub_docstrings(stub_dir, package)
-        submodules = [module for prefix, module in helpers.modules(top) if module is not top]
-        for _, module in helpers.modules(top):
+        submodules = [module for prefix, module in surface.modules(top) if module is not top]
+        for _, module in surface.modules(top):
             path = package if module is top else f"{package}.{module.__name__}"  # a submodule's is one word
             assert path in docs
             for name in module.__all__:
                 obj = getattr(module, name)
                 if isinstance(obj, type):
-                    members = helpers.attributes(obj) + list(helpers.methods(obj))
+                    members = surface.attributes(obj) + list(surface.methods(obj))
                     assert [m for m in members if f"{path}.{name}.{m}" not in docs] == [], name
                 assert f"{path}.{name}" in docs or module is top and obj in submodules, name
 

@@ -8,8 +8,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-import helpers
 import pytest
+import surface
 
 import vesko_core
 
@@ -18,7 +18,7 @@ STUB_DIR = ROOT / "python" / "vesko_core-stubs"
 
 
 def runtime_functions():
-    for name, function in helpers.functions().items():
+    for name, function in surface.functions().items():
         yield pytest.param(function, id=name)
 
 

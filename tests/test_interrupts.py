@@ -20,7 +20,7 @@ import pytest
 
 import vesko_core
 from helpers import UNDER_EMULATION
-from long_calls import LONG_CALLS
+from surface.long_calls import LONG_CALLS
 
 # The children get their signals from os.kill and SIGALRM timers, which Windows
 # does not have.
@@ -99,8 +99,8 @@ def test_sigint_stops_a_long_call(name):
     assert float(stopped_at) - sent < 3.0
 
 
-@pytest.mark.parametrize("name", ["run_statevector", "simulate_qubo_runs", "build_ecc_lookup_table", "solve_exact",
-                                  "vesko_core_arrays.simulate_qubo_runs"])
+@pytest.mark.parametrize("name", ["run_statevector", "simulate_qubo_runs", "build_ecc_lookup_table",
+                                  "IsingSimulator.solve_exact", "vesko_core_arrays.simulate_qubo_runs"])
 def test_an_exception_raised_by_a_handler_ends_the_call(name):
     setup, call = LONG_CALLS[name]
     prelude = (

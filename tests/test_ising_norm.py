@@ -8,7 +8,8 @@ import pytest
 
 import reference_ising as ref
 import vesko_core
-from helpers import InternalError, float_bits, random_weight
+from helpers import float_bits, random_weight
+from surface import InternalError
 from vesko.exceptions import SizeViolation
 
 norm = vesko_core.exact_ising_norm

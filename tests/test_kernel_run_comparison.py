@@ -22,11 +22,13 @@ def next_double(value):
     return struct.unpack("<d", struct.pack("<Q", struct.unpack("<Q", struct.pack("<d", value))[0] + 1))[0]
 
 
+PHASES = "PhotonicCompiler.build_arrazola_bromley_encoding/phases"
 REFERENCE = [
     "# thread-pool participants: 8",
-    line("qubo-spectrum", "best energy", -9.820451191492724),
-    line("failure-rate", "d=3 p=0.01", 0.001730989234385637),
-    line("statevector-rotations", "part 0", 0.3),
+    line("qubo_energy_spectrum", "best energy", -9.820451191492724),
+    line("logical_failure_probability", "d=3 p=0.01", 0.001730989234385637),
+    line("run_statevector/rotations", "part 0", 0.3),
+    line(PHASES, "0", 0.7853981633974483),
 ]
 
 
@@ -40,10 +42,11 @@ def run(tmp_path, other_lines):
 
 @pytest.mark.parametrize("changed, value, passes", [
     (None, None, True),  # identical, but for the comment line and the line ends
-    ("failure-rate", next_double(0.001730989234385637), True),  # one ulp of pow
-    ("statevector-rotations", next_double(0.3), True),  # one ulp of sin or cos
-    ("statevector-rotations", 0.3 + 1e-9, False),  # beyond the tolerance
-    ("qubo-spectrum", next_double(-9.820451191492724), False),  # no libm here: bit for bit
+    ("logical_failure_probability", next_double(0.001730989234385637), True),  # one ulp of pow
+    ("run_statevector/rotations", next_double(0.3), True),  # one ulp of sin or cos
+    ("run_statevector/rotations", 0.3 + 1e-9, False),  # beyond the tolerance
+    (PHASES, next_double(0.7853981633974483), True),  # one ulp of atan
+    ("qubo_energy_spectrum", next_double(-9.820451191492724), False),  # no libm here: bit for bit
 ])
 def test_each_kernel_is_compared_as_its_libm_use_allows(tmp_path, changed, value, passes):
     other = ["# thread-pool participants: 2"]

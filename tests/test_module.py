@@ -5,8 +5,9 @@ import inspect
 import subprocess
 import sys
 
-import helpers
 import pytest
+import surface
+from surface.samples import sample_instances
 
 import vesko_core
 
@@ -270,17 +271,17 @@ def test_the_tables_here_list_every_function_and_class_of_the_built_module():
     # registers beyond them, or lacks of them, is named here.
     listed = {name if module == "vesko_core" else f"{module}.{name}"
               for module, functions in FUNCTION_SIGNATURES.items() for name in functions}
-    built = set(helpers.functions(vesko_core))
+    built = set(surface.functions(vesko_core))
     assert (sorted(built - listed), sorted(listed - built)) == ([], []), "(not listed here, not in the module)"
-    built = set(helpers.class_paths(vesko_core).values())
+    built = set(surface.class_paths(vesko_core).values())
     assert (sorted(built - set(CLASSES)), sorted(set(CLASSES) - built)) == ([], []), "(not listed here, not in the module)"
 
 
 @pytest.fixture(scope="module")
 def instances():
-    """One instance of every class that has one, by its path here: the samples of tests/helpers.py."""
-    samples = helpers.sample_instances()
-    return {path: samples[name] for path in CLASSES if (name := path.rpartition(".")[2]) in samples}
+    """One instance of every class that has one, by its path here: the samples of tools/surface."""
+    found = sample_instances()
+    return {path: found[name] for path in CLASSES if (name := path.rpartition(".")[2]) in found}
 
 
 @pytest.mark.parametrize("path", CLASSES)

@@ -13,7 +13,8 @@ import pytest
 
 import reference_runs as ref
 import vesko_core
-from helpers import InternalError, float_bits, random_weight, same_floats
+from helpers import float_bits, random_weight, same_floats
+from surface import InternalError
 
 runs = vesko_core.simulate_qubo_runs
 SEED0_UNIFORMS = [0.8833108082136426, 0.43152799704850997, 0.026433771592597743, 0.9708819781538285]

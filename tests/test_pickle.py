@@ -11,17 +11,18 @@ import sys
 import textwrap
 
 import _vesko_core
-import helpers
 import pytest
+import surface
 import vesko_core
-from helpers import InternalError, sample_instances, snapshot
+from surface import InternalError
+from surface.samples import sample_instances, snapshot
 from vesko_core import cutting, ecc, sim
 
 NAN = math.nan
 
 # Every class of every __all__, read from the module: a class added there
-# without a sample instance in helpers.sample_instances fails the round trips.
-CLASSES = helpers.classes()
+# without a sample instance in surface.samples.sample_instances fails the round trips.
+CLASSES = surface.classes()
 
 
 ROUND_TRIPS = {
@@ -36,7 +37,7 @@ ROUND_TRIPS = {
 @pytest.mark.parametrize("name", CLASSES)
 def test_round_trip_gives_an_equal_new_instance(name, how):
     samples = sample_instances()
-    assert name in samples, f"no sample instance of {name} in tests/helpers.py"
+    assert name in samples, f"no sample instance of {name} in tools/surface/samples.py"
     original = samples[name]
     assert type(original) is CLASSES[name]
     assert copyreg.dispatch_table.get(CLASSES[name]) is _vesko_core._reduce, f"{name} is not in the copyreg table"

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import vesko_core
-from reference_qubo import qubo_energies_vectorised
+from numpy_peers import qubo_energies_vectorised
 from reference_qubo import qubo_energy_spectrum as reference_spectrum
 from vesko.exceptions import SizeViolation
 

@@ -7,7 +7,8 @@ import pytest
 
 import reference_stackelberg as ref
 import vesko_core
-from helpers import InternalError, float_bits
+from helpers import float_bits
+from surface import InternalError
 
 Solver = vesko_core.StackelbergSolver
 HISTORY = ([0.8, 0.6, 0.9], [-10.0, -10.0, -12.0], [-8.0, -9.5, -7.0], [0.1, 0.3, 0.0])

@@ -30,7 +30,7 @@ def blocks(tmp_path_factory):
     if COMPILER is None:
         pytest.skip("no C++ compiler to build the blocked engine's driver")
     binary = tmp_path_factory.mktemp("blocks") / "statevector_blocks"
-    subprocess.run([COMPILER, "-std=c++20", "-O2", "-ffp-contract=off", f"-I{ROOT / 'src'}",
+    subprocess.run([COMPILER, "-std=c++20", "-O1", "-ffp-contract=off", "-DVESKO_TEST_LANE_WIDTHS", f"-I{ROOT / 'src'}",
                     *(str(ROOT / source) for source in SOURCES), "-o", str(binary)], check=True)
     return binary
 
@@ -42,16 +42,28 @@ def circuit_text(circuit, n_qubits):
     return "\n".join(lines) + "\n"
 
 
-def blocked_parts(binary, circuit, n_qubits, block_qubits):
+# The kernels the processor's tier picks, and those of two and of eight lanes
+# (the SSE2 and AVX-512 code's logic, compiled for this machine).
+LANES = [None, 2, 8]
+
+
+def blocked_parts(binary, circuit, n_qubits, block_qubits, lanes=None):
     """The parts of the run's amplitudes, as the bit patterns of their doubles."""
-    out = subprocess.run([str(binary), "run", str(block_qubits)], input=circuit_text(circuit, n_qubits).encode(),
-                         capture_output=True, check=True, timeout=240).stdout
+    command = [str(binary), "run", str(block_qubits)] + ([str(lanes)] if lanes else [])
+    out = subprocess.run(command, input=circuit_text(circuit, n_qubits).encode(), capture_output=True, check=True,
+                         timeout=240).stdout
     return np.frombuffer(out, dtype=np.uint64)
 
 
-def blocked_run(binary, circuit, n_qubits, block_qubits):
-    parts = blocked_parts(binary, circuit, n_qubits, block_qubits).view(np.float64).tolist()
+def blocked_run(binary, circuit, n_qubits, block_qubits, lanes=None):
+    parts = blocked_parts(binary, circuit, n_qubits, block_qubits, lanes).view(np.float64).tolist()
     return list(zip(parts[0::2], parts[1::2]))
+
+
+def assert_every_width_matches(binary, circuit, n_qubits, block_qubits):
+    expected = exact(reference_run(circuit, n_qubits))
+    for lanes in LANES:
+        assert exact(blocked_run(binary, circuit, n_qubits, block_qubits, lanes)) == expected, f"{lanes} lanes"
 
 
 def same_as_one_block(binary, circuit, n_qubits, block_sizes):
@@ -90,7 +102,7 @@ def test_small_blocks_match_the_reference(blocks, n_qubits, block_qubits):
     rng = random.Random(n_qubits * 100 + block_qubits)
     for circuit in (every_position(rng, n_qubits), runs_below_and_above(rng, n_qubits, block_qubits),
                     random_circuit(rng, n_qubits, 80)):
-        assert exact(blocked_run(blocks, circuit, n_qubits, block_qubits)) == exact(reference_run(circuit, n_qubits))
+        assert_every_width_matches(blocks, circuit, n_qubits, block_qubits)
 
 
 def conjugations(rng, n_qubits):
@@ -115,8 +127,7 @@ def test_conjugated_gates_in_one_block_match_the_reference(n_qubits):
 @pytest.mark.same_on_every_build
 @pytest.mark.parametrize("n_qubits, block_qubits", [(5, 2), (7, 3), (8, 5)])
 def test_conjugated_gates_across_blocks_match_the_reference(blocks, n_qubits, block_qubits):
-    circuit = conjugations(random.Random(n_qubits), n_qubits)
-    assert exact(blocked_run(blocks, circuit, n_qubits, block_qubits)) == exact(reference_run(circuit, n_qubits))
+    assert_every_width_matches(blocks, conjugations(random.Random(n_qubits), n_qubits), n_qubits, block_qubits)
 
 
 @pytest.mark.same_on_every_build
@@ -131,7 +142,7 @@ def test_awkward_angles_inside_a_blocked_run(blocks, angle):
         circuit += [("rx", [q], [angle]), ("cx", [q, (q + 4) % n], []), ("u", [(q + 2) % n], [0.3, angle, 1.1]),
                     ("x", [q], []), ("y", [(q + 5) % n], []), ("z", [q], []), ("cz", [q, 6 - q], []),
                     ("cx", [q, (q + 1) % n], []), ("rz", [(q + 1) % n], [angle]), ("cx", [q, (q + 1) % n], [])]
-    assert exact(blocked_run(blocks, circuit, n, 3)) == exact(reference_run(circuit, n))
+    assert_every_width_matches(blocks, circuit, n, 3)
 
 
 @pytest.mark.same_on_every_build

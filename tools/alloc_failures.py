@@ -28,7 +28,7 @@ The entries are read from the built modules (the functions and classes in
 __all__ of each module and its submodules, each class's constructor, methods,
 attribute getters and setters, __repr__, pickling, unpickling and copying),
 their valid and failing arguments from the table of samples in
-tests/helpers.py; an entry the table lacks, or a row of the table without its
+tools/surface/samples.py; an entry the table lacks, or a row of the table without its
 entry, fails the run (and the test suite: tests/test_tool_tables.py). Besides
 them: conversion paths the table does not take, each module's first fetch of
 the SizeViolation and internal-error classes (each point in a forked process),
@@ -56,24 +56,24 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# The helpers shared with the tests, the fuzzer and the leak check.
-sys.path.insert(0, os.path.join(ROOT, "tests"))
-import helpers  # noqa: E402
+# What the tools share with the tests (tools/surface, beside this file).
+import surface  # noqa: E402
+from surface import samples  # noqa: E402
 MAX_POINTS = 4000  # injection points per entry at most (none comes near)
 REPEATS = 50  # calls per injection point when a leak is looked for
 
 
 def import_module():
     """vesko_core, with the host package's SizeViolation or the tests' stand-in
-    (the helpers import vesko_core_arrays beside it)."""
-    helpers.use_host_standin()
+    (the surface package imports vesko_core_arrays beside it)."""
+    surface.use_host_standin()
     import vesko_core
     return vesko_core
 
 
 # ---------------------------------------------------------------------------
 # Entries, derived from the built module, with their arguments from the table
-# of samples in tests/helpers.py: small ones, since every allocation a call
+# of samples in tools/surface/samples.py: small ones, since every allocation a call
 # makes is a point of its walk.
 
 ITEMS = 4  # items in the sequences of the calls
@@ -93,8 +93,8 @@ class Entry:
 def coverage_gaps():
     """What the sweep lacks for the built module: rows of the table of samples,
     and the pickling support of a class (its pickling is swept too)."""
-    gaps = helpers.table_gaps()
-    gaps += [f"pickling of {name} (the support module is not connected)" for name, cls in helpers.classes().items()
+    gaps = samples.table_gaps()
+    gaps += [f"pickling of {name} (the support module is not connected)" for name, cls in surface.classes().items()
              if cls not in copyreg.dispatch_table]
     return gaps
 
@@ -109,14 +109,14 @@ def derive_entries(vc):
     if gaps:
         sys.exit("the table of arguments does not match the module: " + "; ".join(gaps))
     import _vesko_core as support
-    classes = set(helpers.classes().values())
+    classes = set(surface.classes().values())
     entries = []
 
     def sample(name):
-        return helpers.sample_instances()[name]
+        return samples.sample_instances()[name]
 
-    for key, (valid, failing) in helpers.sample_calls(ITEMS, WIDTH).items():
-        kind, target = helpers.resolve_entry(key)
+    for key, (valid, failing) in samples.sample_calls(ITEMS, WIDTH).items():
+        kind, target = surface.resolve_entry(key)
         family = FAMILIES[kind]
         if kind == "attribute":
             key += " (set)"
@@ -135,8 +135,8 @@ def derive_entries(vc):
             else:
                 entries.append(Entry(name, family, target, tuple(args), tuple(a for a in args if type(a) in classes)))
 
-    for key, cls in helpers.classes().items():
-        for attr in helpers.attributes(cls):
+    for key, cls in surface.classes().items():
+        for attr in surface.attributes(cls):
             entries.append(Entry(f"{key}.{attr} (get)", "getters", getattr, (sample(key), attr)))
         instance = sample(key)
         if "__repr__" in vars(cls):
@@ -192,7 +192,7 @@ def first_fetch_entries(vc):
     qubo = [((0, 1), 1.0), ((1, 1), -0.5)]
     entries = []
     for name, fn in (("qubo_energy_spectrum", vc.qubo_energy_spectrum),
-                     ("vesko_core_arrays.qubo_energies", helpers.vesko_core_arrays.qubo_energies)):
+                     ("vesko_core_arrays.qubo_energies", surface.vesko_core_arrays.qubo_energies)):
         entries += [Entry(f"{name} over its size limit, first SizeViolation", "first fetch", fn, (qubo, 21)),
                     Entry(f"{name} with an index out of range, first internal fault", "first fetch",
                           fn, (qubo + [((0, 9), 1.0)], 2))]
@@ -308,7 +308,7 @@ class CxxHeap:
         self.onward = onward
         # Found through each module's own handle: the allocator is a library both need.
         arms = set()
-        for module in helpers.EXTENSION_MODULES:
+        for module in surface.EXTENSION_MODULES:
             try:
                 lib = ctypes.CDLL(module.__file__)
                 arms.add(ctypes.cast(lib.vesko_alloc_failure_arm, ctypes.c_void_p).value)
@@ -538,7 +538,7 @@ def sweep(entry, heap, classes, report, max_points):
 
 def child(options):
     vc = import_module()
-    classes = set(helpers.classes().values())
+    classes = set(surface.classes().values())
     heap = (PythonHeap if options.heap == "python" else CxxHeap)(vc, options.mode == "onward")
     entries = first_fetch_entries(vc) + derive_entries(vc) + conversion_entries(vc)
     if heap.name == "cxx":

@@ -6,8 +6,10 @@ Each text is written in one place:
 
 - a function's docstring, and the class, method and attribute docstrings the
   contract fixes (StackelbergSolver's and EquilibriumScore's, and the class docs
-  of the records), live in the C++ registrations (src/**/*_bind.cpp); the stub
-  carries a copy that this script writes;
+  of the records), live in the C++ registrations (src/**/*_bind.cpp; a
+  function both modules have, in src/**/*_doc.hpp beside vesko_core's, which
+  the companion's registration takes with its own result blocks in place); the
+  stub carries a copy that this script writes;
 - so does vesko_core_arrays's module docstring (src/arrays/module.cpp);
 - everything the runtime cannot carry (the other module docstrings, the class
   docs and examples, the method and attribute docs of the other classes, and
@@ -42,21 +44,20 @@ import inspect
 import sys
 from pathlib import Path
 
-TOOLS = Path(__file__).resolve().parent
-# The surface readers shared with the tests and the other tools.
-sys.path.insert(0, str(TOOLS.parent / "tests"))
-import helpers  # noqa: E402
+import surface
 
-# The stub package of each extension module the helpers cover.
+TOOLS = Path(__file__).resolve().parent
+
+# The stub package of each extension module the surface covers.
 STUB_DIRS = {module.__name__: TOOLS.parent / "python" / f"{module.__name__}-stubs"
-             for module in helpers.EXTENSION_MODULES}
+             for module in surface.EXTENSION_MODULES}
 STUB_DIR = STUB_DIRS["vesko_core"]
 
 
 def stub_files(package):
     """Stub file -> (qualified module name, runtime module) of one extension
     module: its top module and one private stub per submodule of its __all__."""
-    top = next(module for module in helpers.EXTENSION_MODULES if module.__name__ == package)
+    top = next(module for module in surface.EXTENSION_MODULES if module.__name__ == package)
     files = {"__init__.pyi": (package, top)}
     for name in top.__all__:
         if inspect.ismodule(getattr(top, name)):
@@ -122,8 +123,8 @@ def package_stub_gaps(package, stub_dir):
             if not isinstance(runtime_class, type) or not isinstance(node, ast.ClassDef):
                 continue
             members = declared_names(node.body)
-            expected = helpers.attributes(runtime_class) + list(helpers.methods(runtime_class))
-            if helpers.has_constructor(runtime_class):
+            expected = surface.attributes(runtime_class) + list(surface.methods(runtime_class))
+            if surface.has_constructor(runtime_class):
                 expected.append("__new__")
             gaps += [f"no stub entry for {where}.{name}.{member} in {stub}" for member in expected
                      if member not in members]

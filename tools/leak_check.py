@@ -3,7 +3,7 @@
 times, with valid arguments and with arguments that fail, most of them late
 (the last item of a long sequence is wrong, or the kernel refuses after
 converting everything), and fails when the process keeps growing. The calls come from the table of
-samples in tests/helpers.py, the entries from the built modules' surfaces; a
+samples in tools/surface/samples.py, the entries from the built modules' surfaces; a
 function, constructor, method or writable attribute the table lacks stops the
 check before it starts (the test suite runs the same check: tests/test_tool_tables.py).
 
@@ -31,11 +31,11 @@ import pickle
 import sys
 import time
 
-# The helpers shared with the tests and the fuzzer.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests"))
-import helpers  # noqa: E402
+# What the tools share with the tests (tools/surface, beside this file).
+import surface  # noqa: E402
+from surface.samples import sample_calls, sample_instances, table_gaps  # noqa: E402
 
-helpers.use_host_standin()
+surface.use_host_standin()
 
 import vesko_core  # noqa: E402
 
@@ -51,9 +51,9 @@ def rss_bytes():
 
 def coverage_gaps():
     """What the calls below lack for the built module: they are read from the
-    table of samples in tests/helpers.py and derived from the module's surface,
+    table of samples in tools/surface/samples.py and derived from the module's surface,
     so only the table can lack something."""
-    return helpers.table_gaps()
+    return table_gaps()
 
 
 def build_entries():
@@ -62,15 +62,15 @@ def build_entries():
     leaked copy of them is kilobytes); every attribute read, text form,
     refused deletion, pickling and copying of every class; and the
     reconstruction of an instance from a pickle whose state fails late."""
-    calls = helpers.sample_calls(ITEMS, WIDTH)
-    samples = helpers.sample_instances()
+    calls = sample_calls(ITEMS, WIDTH)
+    samples = sample_instances()
     entries = []
     readable = dict(samples)  # the instance each class's attributes are read from
     for key, (valid, failing) in calls.items():
-        kind, target = helpers.resolve_entry(key)
+        kind, target = surface.resolve_entry(key)
         if kind == "attribute":
             class_name, attr = target
-            instance = helpers.sample_instances()[class_name]
+            instance = sample_instances()[class_name]
             name = f"{key} ="
             call = (lambda instance, attr: lambda *args: setattr(instance, attr, *args))(instance, attr)
         else:
@@ -82,13 +82,13 @@ def build_entries():
                 readable[key] = call(*valid)
         for how, args in failing.items():
             entries.append((name, how, (lambda call, args: lambda: call(*args))(call, args), True))
-    support = helpers.support_module()
+    support = surface.support_module()
     for class_name, obj in readable.items():
         cls = type(obj)
-        for attr in helpers.attributes(cls):
+        for attr in surface.attributes(cls):
             entries.append((f"{class_name}.{attr}", "valid", lambda obj=obj, attr=attr: getattr(obj, attr), False))
         entries.append((f"repr({class_name})", "valid", lambda obj=obj: repr(obj), False))
-        for attr in helpers.writable_attributes(cls, obj):
+        for attr in surface.writable_attributes(cls, obj):
             entries.append((f"del {class_name}.{attr}", "refused", lambda obj=obj, attr=attr: delattr(obj, attr),
                             True))
         if not support:  # pickling and copying need the support module

@@ -45,11 +45,14 @@ _QuboTerm: TypeAlias = tuple[tuple[SupportsIndex, SupportsIndex], _Float]
 def qubo_energy_spectrum(
     qubo: Sequence[_QuboTerm], n_vars: SupportsIndex
 ) -> tuple[NDArray[np.uint8], float, NDArray[np.float64]]:
-    """vesko_core.qubo_energy_spectrum with its assignment and levels as numpy arrays.
+    """Exact spectrum of a small QUBO by enumerating all 2**n_vars assignments.
 
-    Enumerates all 2**n_vars assignments (variable k is bit k of the counter) with the
-    energy E(x) = sum of w * x_i * x_j over the terms in list order, i == j a linear
-    term; the same arguments, checks and errors as vesko_core.qubo_energy_spectrum.
+    For every assignment x (variable k is bit k of the enumeration counter) the energy
+    E(x) = sum of w * x_i * x_j over the terms, in list order; a term with i == j is the
+    linear term w * x_i, the convention of the package's QUBO dictionaries that map a
+    pair of variables to a weight. Duplicate entries and both orders of a pair count.
+    This one pass replaces the separate brute-force enumerations of the validator,
+    the co-design solver and the backend.
 
     Args:
         qubo: sequence of ((i, j), w) tuples, i and j non-negative ints, w a float.
@@ -107,11 +110,17 @@ def qubo_energies(
 def run_statevector(
     instructions: Sequence[tuple[str, _Indices, _Floats]], n_qubits: SupportsIndex
 ) -> NDArray[np.complex128]:
-    """vesko_core.run_statevector with the final amplitudes as a numpy array.
+    """Run a gate list on a dense statevector and return the final amplitudes.
 
-    The same gate list, checks and errors; the state starts in the basis state of
-    index 0 and the gates run in list order, in place, in the array's own storage. In
-    amplitude index k, qubit q is bit (k >> q) & 1: qubit 0 is the least significant bit.
+    The state starts in the basis state of index 0 and the gates run in list order,
+    each applied in place, exactly as the package's pure-Python statevector simulator
+    applies them (same formulas, same rounding, signed zeros included). In amplitude
+    index k, qubit q is bit (k >> q) & 1: qubit 0 is the least significant bit.
+
+    Single-qubit gates (one qubit index): h, s, t, x, y, z, rx(theta), ry(theta),
+    rz(theta) and u(theta, phi, lambda). Two-qubit gates (two or more indices, the
+    first two used): cx (control first, target second), cz and swap. Names are
+    case-sensitive; parameters beyond those a gate uses are ignored.
 
     Args:
         instructions: sequence of (gate_name, qubit_indices, params) tuples.
@@ -126,6 +135,8 @@ def run_statevector(
         ValueError: for an unsupported gate name, or a qubit index at or above
             n_qubits. Every gate is checked, in order, before the state is built.
         MemoryError: if the state would not fit in the memory available to the process.
+    An empty qubit list, or a rotation or u gate missing an angle, is an internal fault
+    ("index out of bounds"), as in the reference implementation.
 
     Example:
         >>> import vesko_core_arrays
@@ -143,13 +154,21 @@ def simulate_qubo_runs(
     noise_level: _Float,
     seed: SupportsIndex,
 ) -> tuple[NDArray[np.uint8], NDArray[np.float64]]:
-    """vesko_core.simulate_qubo_runs with the runs and energies as numpy arrays.
+    """Simulates n_runs noisy hardware runs of a QUBO around one known assignment.
 
     Every run starts from base_bits and flips each variable independently with
-    probability noise_level, the flips drawn from one SplitMix64 stream whose state
-    starts at seed (run by run, variable by variable); the energy of a run is the sum
-    over the terms, in list order and starting from -0.0, of x_j * (x_i * w). The same
-    arguments, checks and errors as vesko_core.simulate_qubo_runs.
+    probability noise_level; the noisy assignment is scored with the QUBO energy.
+    The flips come from one SplitMix64 stream whose state starts at seed: runs are
+    drawn one after another and, within a run, variables in index order, one draw
+    u = (z >> 11) * 2**-53 per (run, variable) pair whatever noise_level is. A variable
+    with base value b becomes (1 - b) % 256 when noise_level > u (so 0 and 1 swap,
+    noise_level <= 0 never flips and >= 1 always flips). The first m runs therefore do
+    not depend on how many runs follow. This is the hot path of the package's
+    validator inside the co-design loop.
+
+    The energy of a run is the sum over the terms, in list order and starting from
+    -0.0, of x_j * (x_i * w); a term with i == j contributes w * x_i * x_i. Energies
+    are evaluated on the shared thread pool; the result never depends on its size.
 
     Args:
         qubo: sequence of ((i, j), w) tuples; i and j index base_bits.
@@ -178,12 +197,18 @@ def simulate_qubo_runs(
 def vrp_qubo_terms(
     dist: _FloatMatrix, penalty_a: _Float, penalty_b: _Float
 ) -> tuple[NDArray[np.int64], NDArray[np.int64], NDArray[np.float64]]:
-    """vesko_core.vrp_qubo_terms as index and weight arrays.
+    """One-hot tour QUBO of a routing instance over its depot-augmented distance matrix.
 
-    The one-hot tour QUBO of a routing instance over its depot-augmented n x n distance
-    matrix, with the same keys, weights (bit for bit), order, arguments, checks and
-    errors as vesko_core.vrp_qubo_terms; a key's variables are given by index instead
-    of by name: variable x_{i}_{t} (node i at tour position t) has index i * n + t.
+    Variable x_{i}_{t} is 1 when augmented node i occupies tour position t (n nodes,
+    n positions, the tour cyclic). The terms encode
+
+        A * sum_i (1 - sum_t x_i_t)**2 + A * sum_t (1 - sum_i x_i_t)**2
+          + B * sum_{u != v} sum_t d(u, v) * x_u_t * x_v_{(t+1) mod n}
+
+    expanded with x**2 = x and with the constant offsets dropped, as in the package's
+    pure-Python vrp_qubo. Weights are accumulated in that reference's fixed order
+    (every node's constraint, then every position's, then the tour length), so they
+    equal its weights bit for bit; a key is kept even when its weight is 0.0.
 
     Args:
         dist: n x n distance matrix (sequence of rows of floats); d(u, v) = dist[u][v]
@@ -194,8 +219,9 @@ def vrp_qubo_terms(
     Returns:
         (first, second, weights): two int64 arrays of variable indices and a float64
         array, one entry per key of vesko_core.vrp_qubo_terms's dict in its iteration
-        order (ascending first, then second index). first names the variable whose
-        name sorts first; a linear term has first == second.
+        order (ascending first, then second index). Variable x_{i}_{t} (node i at tour
+        position t) has index i * n + t; first names the variable whose name sorts
+        first, and a linear term has first == second.
 
     Raises:
         ValueError: if dist is not square ("distance matrix must be square"), or has
@@ -212,12 +238,16 @@ def vrp_qubo_terms(
 def build_ecc_lookup_table(
     n_data: SupportsIndex, z_stabilizers: _IndexLists
 ) -> tuple[NDArray[np.uint8], NDArray[np.uint8]]:
-    """vesko_core.build_ecc_lookup_table as two bit matrices.
+    """Minimum-weight syndrome-to-correction lookup table of a surface-code patch against X
+    errors, by exhaustive enumeration of all 2**n_data error patterns.
 
-    The minimum-weight syndrome-to-correction table of a surface-code patch against X
-    errors, by exhaustive enumeration of all 2**n_data error patterns, with the same
-    enumeration order and equal-weight tie-breaking, arguments, checks and errors as
-    vesko_core.build_ecc_lookup_table.
+    Ports the table construction of vesko.ecc.decoder.LookupDecoder and keeps that
+    reference's enumeration order, hence its equal-weight tie-breaking: patterns are
+    visited with data qubit 0 as the most significant counter bit, and among corrections
+    of equal weight for one syndrome the first visited wins (among weight-1 corrections the
+    higher qubit index). Bit k of a syndrome is the parity of the error on stabilizer k.
+    The table equals that enumeration's; it is reached by visiting patterns in order of
+    increasing weight, which stops as soon as every realizable syndrome has a correction.
 
     Args:
         n_data: number of data qubits, at most 26.

@@ -1,6 +1,7 @@
 // The lookup decoder table as two bit matrices, written by the kernel into the
 // arrays' storage.
 #include "../ecc/decoder.hpp"
+#include "../ecc/decoder_doc.hpp"
 #include "../runtime/memory.hpp"
 #include "registry.hpp"
 
@@ -23,29 +24,17 @@ std::tuple<py::Ref, py::Ref> bind_build_ecc_lookup_table(std::uint64_t n_data, s
 }  // namespace
 }  // namespace vesko
 
-VESKO_ARRAY_FUNCTION(build_ecc_lookup_table, &vesko::bind_build_ecc_lookup_table,
-                     "build_ecc_lookup_table(n_data, z_stabilizers)\n--\n\n"
-                     "vesko_core.build_ecc_lookup_table as two bit matrices.\n\n"
-                     "The minimum-weight syndrome-to-correction table of a surface-code patch against X\n"
-                     "errors, by exhaustive enumeration of all 2**n_data error patterns, with the same\n"
-                     "enumeration order and equal-weight tie-breaking, arguments, checks and errors as\n"
-                     "vesko_core.build_ecc_lookup_table.\n\n"
-                     "Args:\n"
-                     "    n_data: number of data qubits, at most 26.\n"
-                     "    z_stabilizers: Z-stabilizer supports as lists of data-qubit indices (at most 32).\n\n"
-                     "Returns:\n"
-                     "    (syndromes, corrections): uint8 arrays of shape (rows, len(z_stabilizers)) and\n"
-                     "    (rows, n_data), one row per realizable syndrome in ascending syndrome value; row r\n"
-                     "    holds the syndrome bits (stabilizer order) and the error bits (one per data qubit)\n"
-                     "    of the r-th entry of vesko_core.build_ecc_lookup_table.\n\n"
-                     "Raises:\n"
-                     "    SizeViolation: if n_data > 26 or there are more than 32 stabilizers.\n"
-                     "    ValueError: if a stabilizer names a qubit >= n_data.\n"
-                     "    MemoryError: if the table would not fit in the memory available to the process.\n"
-                     "\n"
-                     "Example:\n"
-                     "    >>> import vesko_core, vesko_core_arrays\n"
-                     "    >>> patch = vesko_core.ecc.build_surface_code(3)\n"
-                     "    >>> syndromes, corrections = vesko_core_arrays.build_ecc_lookup_table(9, patch.z_stabilizers)\n"
-                     "    >>> syndromes.shape, corrections.shape, corrections[1].tolist()\n"
-                     "    ((16, 4), (16, 9), [0, 0, 1, 0, 0, 0, 0, 0, 0])\n")
+VESKO_FUNCTION(build_ecc_lookup_table, &vesko::bind_build_ecc_lookup_table,
+               docstring_with(docs::build_ecc_lookup_table,
+                   "Returns:\n"
+                   "    (syndromes, corrections): uint8 arrays of shape (rows, len(z_stabilizers)) and\n"
+                   "    (rows, n_data), one row per realizable syndrome in ascending syndrome value; row r\n"
+                   "    holds the syndrome bits (stabilizer order) and the error bits (one per data qubit)\n"
+                   "    of the r-th entry of vesko_core.build_ecc_lookup_table.\n",
+                   "    MemoryError: if the table would not fit in the memory available to the process.\n",
+                   "Example:\n"
+                   "    >>> import vesko_core, vesko_core_arrays\n"
+                   "    >>> patch = vesko_core.ecc.build_surface_code(3)\n"
+                   "    >>> syndromes, corrections = vesko_core_arrays.build_ecc_lookup_table(9, patch.z_stabilizers)\n"
+                   "    >>> syndromes.shape, corrections.shape, corrections[1].tolist()\n"
+                   "    ((16, 4), (16, 9), [0, 0, 1, 0, 0, 0, 0, 0, 0])\n"))

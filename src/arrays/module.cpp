@@ -18,13 +18,7 @@ PyModuleDef module_definition = {
     nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-Ref build_module() {
-    Ref module = Ref::steal(PyModule_Create(&module_definition));
-#define VESKO_ADD_ARRAY_FUNCTION(name) add_function(module.get(), array_functions::name());
-    VESKO_ARRAYS_REGISTRY(VESKO_ADD_ARRAY_FUNCTION)
-#undef VESKO_ADD_ARRAY_FUNCTION
-    return module;
-}
+const RegistryEntry registry[] = {VESKO_REGISTRY_ENTRIES(VESKO_ARRAYS_REGISTRY)};
 
 PyObject* the_module = nullptr;
 
@@ -36,6 +30,6 @@ PyMODINIT_FUNC PyInit_vesko_core_arrays() {
     using namespace vesko::py;
     return module_once("vesko_core_arrays", the_module, [] {
         numpy::connect();
-        return build_module();
+        return build_module(module_definition, registry);
     });
 }

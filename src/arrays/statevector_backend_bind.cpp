@@ -2,6 +2,7 @@
 // kernel runs the gates in the array's own storage.
 #include "../sim/gate_instruction_bind.hpp"
 #include "../sim/statevector_backend.hpp"
+#include "../sim/statevector_backend_doc.hpp"
 #include "registry.hpp"
 
 namespace vesko {
@@ -16,28 +17,16 @@ py::Ref bind_run_statevector(std::vector<GateInstruction> instructions, std::uin
 }  // namespace
 }  // namespace vesko
 
-VESKO_ARRAY_FUNCTION(run_statevector, &vesko::bind_run_statevector,
-                     "run_statevector(instructions, n_qubits)\n--\n\n"
-                     "vesko_core.run_statevector with the final amplitudes as a numpy array.\n\n"
-                     "The same gate list, checks and errors; the state starts in the basis state of\n"
-                     "index 0 and the gates run in list order, in place, in the array's own storage. In\n"
-                     "amplitude index k, qubit q is bit (k >> q) & 1: qubit 0 is the least significant bit.\n\n"
-                     "Args:\n"
-                     "    instructions: sequence of (gate_name, qubit_indices, params) tuples.\n"
-                     "    n_qubits: number of qubits, at most 24.\n\n"
-                     "Returns:\n"
-                     "    complex128 array of 2**n_qubits amplitudes in index order, equal bit for bit to\n"
-                     "    numpy.array([complex(re, im) for re, im in vesko_core.run_statevector(...)]).\n\n"
-                     "Raises:\n"
-                     "    SizeViolation: if n_qubits > 24 (before any gate is looked at).\n"
-                     "    ValueError: for an unsupported gate name, or a qubit index at or above\n"
-                     "        n_qubits. Every gate is checked, in order, before the state is built.\n"
-                     "    MemoryError: if the state would not fit in the memory available to the process.\n"
-                     "\n"
-                     "Example:\n"
-                     "    >>> import vesko_core_arrays\n"
-                     "    >>> psi = vesko_core_arrays.run_statevector([(\"h\", [0], []), (\"cx\", [0, 1], [])], 2)\n"
-                     "    >>> psi.dtype.name, psi.shape\n"
-                     "    ('complex128', (4,))\n"
-                     "    >>> psi.tolist()  # a Bell state\n"
-                     "    [(0.7071067811865476+0j), 0j, 0j, (0.7071067811865476+0j)]\n")
+VESKO_FUNCTION(run_statevector, &vesko::bind_run_statevector,
+               docstring_with(docs::run_statevector,
+                   "Returns:\n"
+                   "    complex128 array of 2**n_qubits amplitudes in index order, equal bit for bit to\n"
+                   "    numpy.array([complex(re, im) for re, im in vesko_core.run_statevector(...)]).\n",
+                   "    MemoryError: if the state would not fit in the memory available to the process.\n",
+                   "Example:\n"
+                   "    >>> import vesko_core_arrays\n"
+                   "    >>> psi = vesko_core_arrays.run_statevector([(\"h\", [0], []), (\"cx\", [0, 1], [])], 2)\n"
+                   "    >>> psi.dtype.name, psi.shape\n"
+                   "    ('complex128', (4,))\n"
+                   "    >>> psi.tolist()  # a Bell state\n"
+                   "    [(0.7071067811865476+0j), 0j, 0j, (0.7071067811865476+0j)]\n"))

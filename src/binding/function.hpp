@@ -1,8 +1,8 @@
 // Function entries: the C entry of a module function, which binds and converts
 // the call's arguments, runs the kernel wrapper and converts its result, all
 // inside the guard; and VESKO_FUNCTION, the one-statement declaration of a
-// module function in a subject's binding file, whose text signature the
-// compiler checks against the kernel wrapper's parameters.
+// module function in a subject's binding file (of either module), whose text
+// signature the compiler checks against the kernel wrapper's parameters.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,7 @@
 
 #include "arguments.hpp"
 #include "convert.hpp"
+#include "docstring.hpp"
 #include "guard.hpp"
 #include "python.hpp"
 #include "ref.hpp"
@@ -62,10 +63,17 @@ PyMethodDef* function(const char* name, FunctionDoc<FunctionEntry<Fn>::arity> do
 
 }  // namespace vesko::py
 
-// Defines the module function `name` (listed in registry.hpp) whose arguments
-// are converted for `Fn`, a plain function; `doc` starts with the text-signature
-// line "name(a, b)", which must name the function and list Fn's parameters.
-#define VESKO_FUNCTION(name, Fn, doc)                                                                 \
-    static_assert(::vesko::py::text_signature_names(doc, #name),                                      \
-                  "the docstring of " #name " does not start with the text signature " #name "(...)"); \
-    PyMethodDef* ::vesko::py::functions::name() { return ::vesko::py::function<Fn>(#name, doc); }
+// Defines the module function `name`, listed in the registry of the module
+// whose binding file this is (binding/registry.hpp for vesko_core,
+// arrays/registry.hpp for vesko_core_arrays), whose arguments are converted for
+// `Fn`, a plain function. `doc` is a string literal or a docstring assembled by
+// docstring_with; it starts with the text-signature line "name(a, b)", which
+// must name the function and list Fn's parameters.
+#define VESKO_FUNCTION(name, Fn, doc)                                                            \
+    PyMethodDef* ::vesko::py::functions::name() {                                                \
+        static constexpr auto text = ::vesko::py::docstring(doc);                                \
+        static_assert(::vesko::py::text_signature_names(text.view(), #name),                     \
+                      "the docstring of " #name " does not start with the text signature " #name \
+                      "(...)");                                                                  \
+        return ::vesko::py::function<Fn>(#name, text);                                           \
+    }

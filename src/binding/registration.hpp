@@ -1,7 +1,10 @@
 // Building a module at import, shared by the entries of both modules: the
 // registration of a named object (the module's __all__, then the attribute), of
-// a module function, the refusal of sub-interpreters, and the entry itself.
+// a module function, the module built from its registry's entries, the refusal
+// of sub-interpreters, and the entry itself.
 #pragma once
+
+#include <span>
 
 #include "python.hpp"
 #include "ref.hpp"
@@ -15,6 +18,21 @@ void register_object(PyObject* module, const char* name, PyObject* object);
 // Registers a built-in function bound to `module`, with the module's __name__
 // as its __module__.
 void add_function(PyObject* module, PyMethodDef* method);
+
+// One line of a module's registry (registries.hpp makes the table).
+struct RegistryEntry {
+    enum Kind { class_entry, function_entry, submodule_start, submodule_end };
+    Kind kind;
+    const char* name;                    // a submodule's
+    PyTypeObject* (*type)() = nullptr;   // a class's type object, made on first request
+    PyMethodDef* (*method)() = nullptr;  // a function's definition
+};
+
+// The module of `definition` with everything `entries` lists registered in
+// order: classes and functions into the module being filled (the top module,
+// or the submodule opened last), each submodule into the top module once it
+// is filled. Stops at the first failure, dropping what was built.
+Ref build_module(PyModuleDef& definition, std::span<const RegistryEntry> entries);
 
 // Whether the caller runs in the main interpreter, the only one a module of
 // ours is built in (its id is always 0). Otherwise sets ImportError

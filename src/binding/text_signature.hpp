@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "docstring.hpp"
+
 namespace vesko::py {
 
 // Declared and never defined: each is called only from a compile-time check
@@ -125,6 +127,9 @@ struct CheckedSignature {
 
     consteval CheckedSignature(const char* literal)
         : text(literal), name_length(text_signature::check(literal, Form, Arity)) {}
+    // A docstring assembled at compile time, which must outlive the declaration.
+    template <std::size_t N>
+    consteval CheckedSignature(const DocText<N>& doc) : CheckedSignature(doc.text) {}
 
     std::string_view name() const { return {text, name_length}; }
 };

@@ -263,6 +263,35 @@ constexpr Within within_avx2 = within_baseline, within_avx512 = within_baseline;
 constexpr Across across_avx2 = across_baseline, across_avx512 = across_baseline;
 #endif
 
+// The pair kernels a run uses: those of the processor's tier.
+struct PairKernels {
+    Within within;
+    Across across;
+};
+
+PairKernels dispatched_kernels() {
+    static const PairKernels kernels{simd::dispatch(within_baseline, within_avx2, within_avx512),
+                                     simd::dispatch(across_baseline, across_avx2, across_avx512)};
+    return kernels;
+}
+
+#if defined(VESKO_TEST_LANE_WIDTHS)
+// Test builds: the four- and eight-lane code compiled for the build's own
+// target, so that its logic runs (and is checked) on any processor.
+void within_four(double* chunk, std::size_t count, unsigned qubit, const GateMatrix& matrix, Roles roles) {
+    within_with<f64x4>(chunk, count, qubit, matrix, roles);
+}
+void across_four(double* low, double* high, std::size_t count, const GateMatrix& matrix, Roles roles) {
+    across_with<f64x4>(low, high, count, matrix, roles);
+}
+void within_eight(double* chunk, std::size_t count, unsigned qubit, const GateMatrix& matrix, Roles roles) {
+    within_with<f64x8>(chunk, count, qubit, matrix, roles);
+}
+void across_eight(double* low, double* high, std::size_t count, const GateMatrix& matrix, Roles roles) {
+    across_with<f64x8>(low, high, count, matrix, roles);
+}
+#endif
+
 // Exchanges and sign flips are data movement, an amplitude (two lanes) at a
 // time: a negation flips the sign bit of each part, +0.0 becoming -0.0.
 [[gnu::always_inline]] inline void exchange_run(double* a, double* b, std::size_t count) {
@@ -335,8 +364,8 @@ struct Layout {
 // Runs the gates of one segment over one block.
 class BlockRunner {
 public:
-    BlockRunner(double* parts, const Layout& layout, const DiagonalValues* diagonal)
-        : parts_(parts), layout_(layout), diagonal_(diagonal) {}
+    BlockRunner(const PairKernels& kernels, double* parts, const Layout& layout, const DiagonalValues* diagonal)
+        : kernels_(kernels), parts_(parts), layout_(layout), diagonal_(diagonal) {}
 
     void run(const CompiledGate& gate, std::size_t base) {
         switch (gate.kind) {
@@ -380,8 +409,6 @@ private:
     // A single-qubit gate, or a conjugated one (its control q0 exchanging the
     // roles of the pairs of its target q1).
     void single(const CompiledGate& gate, std::size_t base) {
-        static const Within within = simd::dispatch(within_baseline, within_avx2, within_avx512);
-        static const Across across = simd::dispatch(across_baseline, across_avx2, across_avx512);
         const bool conjugated = gate.kind == GateKind::conjugated;
         const unsigned target = conjugated ? gate.q1 : gate.q0;
         const std::size_t length = layout_.chunk_length();
@@ -393,10 +420,11 @@ private:
             else if (conjugated)
                 roles.exchanged = ((first >> gate.q0) & 1) != 0;
             if (target < layout_.inner) {
-                within(amplitude(first), length, target, gate.matrix, roles);
+                kernels_.within(amplitude(first), length, target, gate.matrix, roles);
             } else {
                 const std::size_t bit = std::size_t{1} << target;
-                if (!(offset & bit)) across(amplitude(first), amplitude(first + bit), length, gate.matrix, roles);
+                if (!(offset & bit))
+                    kernels_.across(amplitude(first), amplitude(first + bit), length, gate.matrix, roles);
             }
         }
     }
@@ -467,6 +495,7 @@ private:
         }
     }
 
+    const PairKernels& kernels_;
     double* parts_;
     const Layout& layout_;
     const DiagonalValues* diagonal_;
@@ -573,6 +602,11 @@ constexpr std::uint64_t amplitudes_per_poll = interrupt::operations_per_poll / 4
 }  // namespace
 
 unsigned default_block_qubits() {
+#if defined(VESKO_TEST_BLOCK_QUBITS)
+    // A test build's blocks: a few amplitudes, so that every gate of the suite's
+    // small circuits crosses a block boundary.
+    return VESKO_TEST_BLOCK_QUBITS;
+#else
     // Half the second-level cache, the rest left to the other data and the
     // hardware's own use; 256 KiB where the platform does not say.
     static const unsigned qubits = [] {
@@ -581,10 +615,13 @@ unsigned default_block_qubits() {
         return std::clamp(static_cast<unsigned>(std::bit_width(amplitudes) - 1), 10u, 20u);
     }();
     return qubits;
+#endif
 }
 
-void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_qubits, bool from_basis_zero,
-                 const DiagonalValues* diagonal, unsigned block_qubits) {
+namespace {
+
+void run_blocked(const PairKernels& kernels, std::span<const CompiledGate> gates, double* parts, unsigned n_qubits,
+                 bool from_basis_zero, const DiagonalValues* diagonal, unsigned block_qubits) {
     block_qubits = std::max(block_qubits, 2u);  // a block holds the two qubits of any gate
     const std::vector<CompiledGate> folded = fold_conjugations(gates);
     gates = folded;
@@ -592,7 +629,7 @@ void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_
     bool zero_first = from_basis_zero;
     for (const Segment& segment : schedule(gates, n_qubits, block_qubits)) {
         const Layout layout(n_qubits, segment.inner, segment.high);
-        BlockRunner runner(parts, layout, diagonal);
+        BlockRunner runner(kernels, parts, layout, diagonal);
         const auto segment_gates = gates.subspan(segment.first_gate, segment.end_gate - segment.first_gate);
         runner.prepare(segment_gates);
         for (std::size_t block = 0; block < layout.block_count(); ++block) {
@@ -612,5 +649,22 @@ void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_
         zero_first = false;
     }
 }
+
+}  // namespace
+
+void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_qubits, bool from_basis_zero,
+                 const DiagonalValues* diagonal, unsigned block_qubits) {
+    run_blocked(dispatched_kernels(), gates, parts, n_qubits, from_basis_zero, diagonal, block_qubits);
+}
+
+#if defined(VESKO_TEST_LANE_WIDTHS)
+void apply_gates_with_lanes(unsigned lanes, std::span<const CompiledGate> gates, double* parts, unsigned n_qubits,
+                            bool from_basis_zero, const DiagonalValues* diagonal, unsigned block_qubits) {
+    const PairKernels kernels = lanes == 8   ? PairKernels{within_eight, across_eight}
+                                : lanes == 4 ? PairKernels{within_four, across_four}
+                                             : PairKernels{within_baseline, across_baseline};
+    run_blocked(kernels, gates, parts, n_qubits, from_basis_zero, diagonal, block_qubits);
+}
+#endif
 
 }  // namespace vesko

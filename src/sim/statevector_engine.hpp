@@ -68,4 +68,11 @@ unsigned default_block_qubits();
 void apply_gates(std::span<const CompiledGate> gates, double* parts, unsigned n_qubits, bool from_basis_zero,
                  const DiagonalValues* diagonal = nullptr, unsigned block_qubits = default_block_qubits());
 
+#if defined(VESKO_TEST_LANE_WIDTHS)
+// Test builds: apply_gates with the kernels of registers of `lanes` doubles (2, 4
+// or 8) compiled for the build's own target, whatever the processor runs.
+void apply_gates_with_lanes(unsigned lanes, std::span<const CompiledGate> gates, double* parts, unsigned n_qubits,
+                            bool from_basis_zero, const DiagonalValues* diagonal, unsigned block_qubits);
+#endif
+
 }  // namespace vesko

@@ -1,5 +1,10 @@
 // Runs the kernels without Python on fixed inputs and prints every result, each
-// double as its bit pattern in hex followed by its shortest decimal form.
+// double as its bit pattern in hex followed by its shortest decimal form. Each
+// line starts with the module entry whose kernel made it ("run_statevector",
+// "ecc.select_patches", "IsingSimulator.solve_exact"), a '/' and a part's name
+// after it where one entry's results are compared two ways; every function and
+// method of the modules runs here or is listed, with the reason, in NOT_RUN of
+// tools/release/compare_kernel_runs.py (checked by tests/test_tool_tables.py).
 // .ci/wine.sh builds it for Linux and for Windows (run there under Wine) from
 // the same kernel library as the release wheels and compares the two outputs
 // with tools/release/compare_kernel_runs.py: line for line, except where a
@@ -21,9 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "analog/calibration.hpp"
+#include "analog/neutral_atom.hpp"
+#include "analog/photonic.hpp"
+#include "codesign/scoring.hpp"
+#include "codesign/stackelberg.hpp"
+#include "codesign/validator.hpp"
 #include "cutting/reconstruct.hpp"
 #include "cutting/records.hpp"
 #include "ecc/decoder.hpp"
+#include "ecc/selector.hpp"
 #include "ecc/surface_code.hpp"
 #include "graphs/frontends.hpp"
 #include "graphs/graph_partition.hpp"
@@ -32,6 +44,8 @@
 #include "runtime/interrupt.hpp"
 #include "runtime/memory.hpp"
 #include "sim/ising_backend.hpp"
+#include "sim/logical_graph.hpp"
+#include "sim/qudit.hpp"
 #include "sim/statevector_backend.hpp"
 
 namespace {
@@ -71,6 +85,33 @@ void print(const char* kernel, const std::string& item, std::uint64_t value) {
 // the interpreter's signal check: a check that never asks to stop sees every
 // result in index order; one that asks after 500 tasks ends the step with
 // Interrupted; the pool serves the next step.
+// A QUBO of n variables: every linear term, and about a third of the pairs.
+vesko::QuboTerms random_qubo(Stream& stream, std::uint64_t n) {
+    vesko::QuboTerms terms;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        terms.push_back({i, i, stream.weight()});
+        for (std::uint64_t j = i + 1; j < n; ++j)
+            if (stream.next() % 3 == 0) terms.push_back({i, j, stream.weight()});
+    }
+    return terms;
+}
+
+// Many values as one line: each double's bit pattern folded into a checksum.
+std::uint64_t checksum(const std::vector<double>& values) {
+    std::uint64_t sum = 0;
+    for (double value : values) sum = sum * 1000003 + std::bit_cast<std::uint64_t>(value);
+    return sum;
+}
+
+vesko::LogicalGraph random_graph(Stream& stream, std::uint64_t n) {
+    vesko::LogicalGraph graph;
+    for (std::uint64_t k = 0; k < n; ++k) graph.variables.push_back({"v" + std::to_string(k), "spin"});
+    for (std::uint64_t k = 0; k < 3 * n; ++k)
+        graph.interactions.push_back(
+            {"v" + std::to_string(stream.next() % n), "v" + std::to_string(stream.next() % n), stream.weight()});
+    return graph;
+}
+
 void thread_pool() {
     struct Stub {
         std::uint64_t calls = 0;
@@ -134,11 +175,11 @@ void qubo_spectrum_and_ising_norm() {
     const double best_energy = vesko::qubo_energy_spectrum(terms, n, best_assignment, levels);
     std::string best;
     for (std::uint8_t bit : best_assignment.values) best += static_cast<char>('0' + bit);
-    print("qubo-spectrum", "best assignment", best);
-    print("qubo-spectrum", "best energy", best_energy);
-    print("qubo-spectrum", "levels", static_cast<std::uint64_t>(levels.values.size()));
+    print("qubo_energy_spectrum", "best assignment", best);
+    print("qubo_energy_spectrum", "best energy", best_energy);
+    print("qubo_energy_spectrum", "levels", static_cast<std::uint64_t>(levels.values.size()));
     for (std::size_t k = 0; k < levels.values.size(); ++k)
-        print("qubo-spectrum", "level " + std::to_string(k), levels.values[k]);
+        print("qubo_energy_spectrum", "level " + std::to_string(k), levels.values[k]);
 
     std::vector<vesko::SiteValue> dh;
     vesko::QuboTerms dj;
@@ -148,7 +189,7 @@ void qubo_spectrum_and_ising_norm() {
         dj.push_back({i, (i + 1) % sites, stream.weight() * 1e-2});
         dj.push_back({i, (i * 7 + 3) % sites, stream.weight() * 1e-2});
     }
-    print("ising-norm", "max |dE|", vesko::exact_ising_norm(dh, dj, sites));
+    print("exact_ising_norm", "max |dE|", vesko::exact_ising_norm(dh, dj, sites));
 }
 
 void lookup_table_and_failure_rate() {
@@ -161,22 +202,29 @@ void lookup_table_and_failure_rate() {
         }
         const std::uint64_t n_data = patch.n_data_qubits();
         const std::string d = "d=" + std::to_string(distance);
+        std::uint64_t supports = 0;
+        for (std::uint64_t k = 0; k < patch.n_x_stabilizers; ++k)
+            for (std::uint64_t qubit : patch.x_support(k)) supports = supports * 1000003 + qubit + 1;
+        for (std::uint64_t k = 0; k < patch.n_z_stabilizers; ++k)
+            for (std::uint64_t qubit : patch.z_support(k)) supports = supports * 1000003 + qubit + 1;
+        print("ecc.build_surface_code", d + " data qubits", n_data);
+        print("ecc.build_surface_code", d + " supports checksum", supports);
         const vesko::DecoderTable table = vesko::build_decoder_table(n_data, z_stabilizers);
         const std::vector<vesko::LookupEntry> entries = vesko::lookup_table_entries(table);
-        print("lookup-table", d + " entries", static_cast<std::uint64_t>(entries.size()));
+        print("build_ecc_lookup_table", d + " entries", static_cast<std::uint64_t>(entries.size()));
         std::uint64_t checksum = 0;
         for (const vesko::LookupEntry& entry : entries) {
             if (distance == 3)
-                print("lookup-table", d + " syndrome " + std::to_string(entry.syndrome),
+                print("build_ecc_lookup_table", d + " syndrome " + std::to_string(entry.syndrome),
                       static_cast<std::uint64_t>(entry.correction));
             checksum = checksum * 1000003 + (std::uint64_t{entry.syndrome} << 32 | entry.correction);
         }
-        print("lookup-table", d + " checksum", checksum);
+        print("build_ecc_lookup_table", d + " checksum", checksum);
 
         std::vector<std::uint64_t> logical_z;
         for (std::uint64_t row = 0; row < distance; ++row) logical_z.push_back(row * distance);
         for (double p : {1e-4, 1e-3, 0.01, 0.05, 0.1, 0.3})
-            print("failure-rate", d + " p=" + number(p).substr(17),
+            print("logical_failure_probability", d + " p=" + number(p).substr(17),
                   vesko::logical_failure_probability(n_data, z_stabilizers, logical_z, p));
     }
 }
@@ -189,10 +237,10 @@ void stoer_wagner() {
         for (std::uint64_t j = i + 1; j < n; ++j)
             if (stream.next() % 5 == 0) edges.push_back({i, j, stream.uniform() * 10.0});
     const vesko::Bisection cut = vesko::stoer_wagner_bisect(edges, n);
-    print("stoer-wagner", "cut weight", cut.cut_weight);
+    print("stoer_wagner_bisect", "cut weight", cut.cut_weight);
     std::string side;
     for (std::uint64_t node : cut.side_a) side += std::to_string(node) + " ";
-    print("stoer-wagner", "side a", side);
+    print("stoer_wagner_bisect", "side a", side);
 }
 
 void tour_qubo() {
@@ -206,10 +254,10 @@ void tour_qubo() {
     vesko::VectorStorage<double> weights;
     vesko::vrp_qubo_terms(dist, 13.5, 0.75, first, second, weights);
     auto name = [n](std::int64_t index) { return vesko::tour_variable_name(index / n, index % n); };
-    print("tour-qubo", "variables", static_cast<std::uint64_t>(n * n));
-    print("tour-qubo", "terms", static_cast<std::uint64_t>(weights.values.size()));
+    print("vrp_qubo_terms", "variables", static_cast<std::uint64_t>(n * n));
+    print("vrp_qubo_terms", "terms", static_cast<std::uint64_t>(weights.values.size()));
     for (std::size_t k = 0; k < weights.values.size(); ++k)
-        print("tour-qubo", name(first.values[k]) + "," + name(second.values[k]), weights.values[k]);
+        print("vrp_qubo_terms", name(first.values[k]) + "," + name(second.values[k]), weights.values[k]);
 }
 
 // Two circuits: one of gates whose matrices are constants (exact everywhere),
@@ -247,7 +295,8 @@ void statevector() {
             rotations.push_back({pair[stream.next() % 3], {a, b}, {}});
         }
     }
-    for (const auto& [kernel, circuit] : {std::pair{"statevector", &fixed}, std::pair{"statevector-rotations", &rotations}}) {
+    for (const auto& [kernel, circuit] :
+         {std::pair{"run_statevector", &fixed}, std::pair{"run_statevector/rotations", &rotations}}) {
         const std::vector<double> parts = statevector(*circuit, n);
         for (std::size_t k = 0; k < parts.size(); ++k) print(kernel, "part " + std::to_string(k), parts[k]);
     }
@@ -306,7 +355,129 @@ void reconstruction() {
     }
     std::vector<const vesko::SubcircuitSampleCounts*> pointers;
     for (const auto& record : records) pointers.push_back(&record);
-    print("reconstruction", "expectation", vesko::reconstruct_expectation(pointers, coefficients, labels));
+    print("cutting.reconstruct_expectation", "expectation", vesko::reconstruct_expectation(pointers, coefficients, labels));
+}
+
+// Enough runs and terms for the energies to go to the thread pool.
+void noisy_runs() {
+    Stream stream{17};
+    const std::uint64_t n = 12;
+    const vesko::QuboTerms terms = random_qubo(stream, n);
+    std::vector<std::uint8_t> base(n);
+    for (std::uint8_t& bit : base) bit = static_cast<std::uint8_t>(stream.next() % 2);
+    const vesko::QuboRuns runs = vesko::simulate_qubo_runs(terms, base, 4000, 0.2, 7);
+    std::uint64_t assignments = 0;
+    for (std::uint8_t bit : runs.assignments) assignments = assignments * 1000003 + bit;
+    print("simulate_qubo_runs", "assignments checksum", assignments);
+    print("simulate_qubo_runs", "energies checksum", checksum(runs.energies));
+    for (std::size_t k = 0; k < 8; ++k) print("simulate_qubo_runs", "energy " + std::to_string(k), runs.energies[k]);
+}
+
+// The energies of every assignment, written into storage the caller hands out.
+void qubo_energies() {
+    Stream stream{19};
+    const std::uint64_t n = 14;
+    const vesko::QuboTerms terms = random_qubo(stream, n);
+    std::vector<double> energies;
+    auto allocate = [&energies](std::size_t count) {
+        energies.resize(count);
+        return energies.data();
+    };
+    vesko::qubo_energies(terms, n, allocate);
+    print("vesko_core_arrays.qubo_energies", "energies", static_cast<std::uint64_t>(energies.size()));
+    print("vesko_core_arrays.qubo_energies", "checksum", checksum(energies));
+    print("vesko_core_arrays.qubo_energies", "last", energies.back());
+}
+
+void criticality() {
+    Stream stream{23};
+    const std::uint64_t n = 40;
+    const auto ranked = vesko::qubo_criticality(random_qubo(stream, n), n);
+    for (const auto& [variable, weight] : ranked) print("qubo_criticality", std::to_string(variable), weight);
+}
+
+void logical_graph_kernels() {
+    Stream stream{29};
+    const vesko::LogicalGraph graph = random_graph(stream, 16);
+    std::string spins;
+    for (int spin : vesko::solve_exact(graph)) spins += std::to_string(spin) + " ";
+    print("IsingSimulator.solve_exact", "assignment", spins);
+
+    // The matrix copies weights; the phases are the self-loops' atan.
+    const vesko::PhotonicGBSParameters encoding = vesko::arrazola_bromley_encoding(random_graph(stream, 12));
+    std::vector<double> entries;
+    for (const auto& row : encoding.adjacency_matrix) entries.insert(entries.end(), row.begin(), row.end());
+    print("PhotonicCompiler.build_arrazola_bromley_encoding", "matrix checksum", checksum(entries));
+    for (std::size_t k = 0; k < encoding.phases.size(); ++k)
+        print("PhotonicCompiler.build_arrazola_bromley_encoding/phases", std::to_string(k), encoding.phases[k]);
+
+    const std::vector<vesko::SpatialCoordinates> positions = vesko::grid_positions(11);
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        print("NeutralAtomCompiler.map_to_spatial_geometry", std::to_string(k) + " x", positions[k].x);
+        print("NeutralAtomCompiler.map_to_spatial_geometry", std::to_string(k) + " y", positions[k].y);
+    }
+    const vesko::RydbergControlParameters controls = vesko::constant_rydberg_controls(positions);
+    print("NeutralAtomCompiler.generate_rydberg_controls", "omega checksum", checksum(controls.omega));
+    print("NeutralAtomCompiler.generate_rydberg_controls", "delta checksum", checksum(controls.delta));
+
+    const std::vector<std::uint64_t> outcomes = vesko::simulate_qudits({3, 5});
+    std::uint64_t total = 0;
+    for (std::uint64_t outcome : outcomes) total += outcome;
+    print("QuditSimulator.simulate", std::to_string(outcomes.size()) + " outcomes, sum", total);
+}
+
+void stackelberg() {
+    Stream stream{31};
+    std::vector<double> confidences, best, second, breaks;
+    for (int k = 0; k < 50; ++k) {
+        confidences.push_back(stream.uniform());
+        best.push_back(-1.0 - 9.0 * stream.uniform());
+        second.push_back(best.back() + 5.0 * stream.uniform());
+        breaks.push_back(0.2 * stream.uniform());
+    }
+    const auto [strength, score] =
+        vesko::stackelberg_solve({0.95, 10, 0.3}, confidences, best, second, breaks, 1.5);
+    print("StackelbergSolver.solve", "chain strength", strength);
+    print("StackelbergSolver.solve", "kappa", score.kappa);
+    print("StackelbergSolver.solve", "confidence", score.confidence);
+    print("StackelbergSolver.solve", "energy gap", score.energy_gap);
+    print("StackelbergSolver.solve", "kappa std", score.kappa_std);
+    print("StackelbergSolver.solve", "iterations", score.iterations);
+}
+
+void calibration() {
+    Stream stream{37};
+    std::vector<double> detunings;
+    std::vector<vesko::SiteOffset> offsets;
+    for (std::uint64_t k = 0; k < 20; ++k) {
+        detunings.push_back(stream.weight());
+        if (k % 3 == 0) offsets.push_back({k, stream.weight() * 0.1});
+    }
+    const std::vector<double> corrected = vesko::apply_detuning_correction(detunings, offsets);
+    for (std::size_t k = 0; k < corrected.size(); ++k)
+        print("apply_detuning_correction", std::to_string(k), corrected[k]);
+    const vesko::QuboTerms couplings = random_qubo(stream, 8);
+    vesko::QuboTerms errors;
+    for (std::size_t k = 0; k < couplings.size(); k += 2) errors.push_back({couplings[k].i, couplings[k].j, stream.weight()});
+    for (const vesko::QuboTerm& term : vesko::apply_coupling_correction(couplings, errors))
+        print("apply_coupling_correction", std::to_string(term.i) + "," + std::to_string(term.j), term.w);
+    print("apply_rabi_correction", "corrected", vesko::apply_rabi_correction(2.5, stream.weight() * 0.1));
+}
+
+void patch_selection() {
+    Stream stream{41};
+    std::vector<vesko::RankedVariable> ranked;
+    for (std::uint64_t k = 0; k < 30; ++k) ranked.push_back({k, stream.uniform()});
+    const std::vector<vesko::PatchAssignment> assignments = vesko::select_patches(ranked, 400, 3);
+    for (const vesko::PatchAssignment& assignment : assignments)
+        print("ecc.select_patches", std::to_string(assignment.logical_var),
+              std::to_string(assignment.physical_start) + ".." + std::to_string(assignment.physical_end));
+    std::vector<vesko::Gate> circuit;
+    for (std::uint64_t k = 0; k < 20; ++k) circuit.push_back({"cx", {stream.next() % 30, stream.next() % 30}});
+    std::string operands;
+    for (const vesko::Gate& gate : vesko::remap_circuit(circuit, assignments))
+        for (std::uint64_t operand : gate.second) operands += std::to_string(operand) + " ";
+    print("ecc.remap_circuit", "operands", operands);
 }
 
 // The platform's memory limits: a request no machine can hold is refused up
@@ -336,6 +507,13 @@ int main() {
     statevector();
     rotations_use_the_system_libm();
     reconstruction();
+    noisy_runs();
+    qubo_energies();
+    criticality();
+    logical_graph_kernels();
+    stackelberg();
+    calibration();
+    patch_selection();
     memory_limits();
     return 0;
 }

@@ -2,8 +2,10 @@
 // blocked execution (tests/test_statevector_blocks.py), which build this
 // program from the kernel sources.
 //
-//   statevector_blocks run BLOCK_QUBITS < circuit
-//       writes the amplitudes' parts to stdout as raw doubles, in index order
+//   statevector_blocks run BLOCK_QUBITS [LANES] < circuit
+//       writes the amplitudes' parts to stdout as raw doubles, in index order;
+//       with LANES (2, 4 or 8), the kernels of registers of that many doubles,
+//       whatever this processor's own are
 //   statevector_blocks compare BLOCK_QUBITS... < circuit
 //       runs the circuit with the whole state as one block (one pass per gate)
 //       and with each block size given; prints "equal", or where the first
@@ -48,9 +50,12 @@ Circuit read_circuit() {
     return circuit;
 }
 
-std::vector<double> run(const Circuit& circuit, unsigned block_qubits) {
+std::vector<double> run(const Circuit& circuit, unsigned block_qubits, unsigned lanes = 0) {
     std::vector<double> parts(std::size_t{2} << circuit.n_qubits, 12345.0);  // anything: the run starts from zero
-    vesko::apply_gates(circuit.gates, parts.data(), circuit.n_qubits, true, nullptr, block_qubits);
+    if (lanes)
+        vesko::apply_gates_with_lanes(lanes, circuit.gates, parts.data(), circuit.n_qubits, true, nullptr, block_qubits);
+    else
+        vesko::apply_gates(circuit.gates, parts.data(), circuit.n_qubits, true, nullptr, block_qubits);
     return parts;
 }
 
@@ -63,7 +68,8 @@ int main(int argc, char** argv) {
     }
     const Circuit circuit = read_circuit();
     if (std::strcmp(argv[1], "run") == 0) {
-        const std::vector<double> parts = run(circuit, static_cast<unsigned>(std::atoi(argv[2])));
+        const unsigned lanes = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
+        const std::vector<double> parts = run(circuit, static_cast<unsigned>(std::atoi(argv[2])), lanes);
         return std::fwrite(parts.data(), sizeof(double), parts.size(), stdout) == parts.size() ? 0 : 1;
     }
     const std::vector<double> whole = run(circuit, circuit.n_qubits);

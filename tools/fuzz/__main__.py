@@ -40,8 +40,8 @@ check against the modules), tables.py (what to call, read from the modules),
 hostile.py (hostile values), generator.py (instances and argument trees),
 oracle.py (allowed exceptions, the array module against vesko_core, checks
 after a case), runner.py (cases, child processes, the campaign).
-tests/helpers.py is shared with the tests and the other tools; its sample
-instances join each case's pool of instances.
+The package tools/surface is shared with the tests and the other tools; its
+sample instances join each case's pool of instances.
 """
 
 import argparse
@@ -50,13 +50,14 @@ import random
 import sys
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# This package (run as a directory, its own folder comes first on the path), then
-# the helpers it shares with the tests and the leak check.
-sys.path[:1] = [TOOLS, os.path.join(os.path.dirname(TOOLS), "tests")]
+# This package runs as a directory, its own folder first on the path: tools/
+# takes its place, where this package and tools/surface, which it shares with
+# the tests and the other tools, are found.
+sys.path[:1] = [TOOLS]
 
 from fuzz.runner import Campaign, child_main, run_case  # noqa: E402
 from fuzz.tables import vesko_core  # noqa: E402  (importing the tables checks them against the modules)
-from helpers import vesko_core_arrays  # noqa: E402
+from surface import vesko_core_arrays  # noqa: E402
 
 
 def main():

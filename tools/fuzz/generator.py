@@ -9,7 +9,7 @@ import math
 import pickle
 import random
 
-from helpers import sample_instances, snapshot
+from surface.samples import sample_instances, snapshot
 
 from .hostile import (HUGE, MID, SPECIAL_FLOATS, SURROGATES, TEXTS, DictSub, FloatLike, HostileError, Index,
                      ListSub, SignalError, StrSub, TupleSub, UserSeq, hash_str)

@@ -5,7 +5,8 @@ gaps() names what the table lacks for the built module, or has that the module
 does not; the fuzzer stops on either, and the test suite runs the same check
 (tests/test_tool_tables.py)."""
 
-import helpers
+import surface
+from surface.samples import sample_instances
 
 # ---------------------------------------------------------------------------
 # Parameter kinds: ("u64", cheap, limit, mid_ok, role), ("bit",), ("f64",),
@@ -145,15 +146,15 @@ def gaps():
     """What this table lacks for the built module, and what it has that the
     module does not; empty when they agree."""
     found = []
-    samples = helpers.sample_instances()
-    support = helpers.support_module()
-    classes = helpers.classes()
-    callables = dict(helpers.functions())
-    callables.update((name, cls) for name, cls in classes.items() if helpers.has_constructor(cls))
+    samples = sample_instances()
+    support = surface.support_module()
+    classes = surface.classes()
+    callables = dict(surface.functions())
+    callables.update((name, cls) for name, cls in classes.items() if surface.has_constructor(cls))
     callables.update((f"{name}.{method}", descriptor) for name, cls in classes.items()
-                     for method, descriptor in helpers.methods(cls).items())
+                     for method, descriptor in surface.methods(cls).items())
     for key, callable_ in callables.items():
-        wanted = [name for name, _ in helpers.parameters(callable_)]
+        wanted = [name for name, _ in surface.parameters(callable_)]
         if key not in PARAMETER_KINDS:
             found.append(f"no parameter kinds of {key}({', '.join(wanted)}) in tools/fuzz/kinds.py PARAMETER_KINDS")
             continue
@@ -166,23 +167,23 @@ def gaps():
               for key in PARAMETER_KINDS if key not in callables]
 
     writable = {f"{name}.{attr}" for name, cls in classes.items() if name in samples
-                for attr in helpers.writable_attributes(cls, samples[name])}
+                for attr in surface.writable_attributes(cls, samples[name])}
     found += [f"no kind of the writable attribute {key} in tools/fuzz/kinds.py ATTRIBUTE_KINDS"
               for key in sorted(writable) if key not in ATTRIBUTE_KINDS]
     found += [f"a kind of the attribute {key} in tools/fuzz/kinds.py ATTRIBUTE_KINDS, which is not a writable one"
               for key in ATTRIBUTE_KINDS if key.split(".")[0] in samples and key not in writable]
 
-    unconstructed = [name for name, cls in classes.items() if not helpers.has_constructor(cls)]
+    unconstructed = [name for name, cls in classes.items() if not surface.has_constructor(cls)]
     found += [f"no state kind of {name} in tools/fuzz/kinds.py STATE_KINDS" for name in unconstructed
               if name not in STATE_KINDS]
     found += [f"a state kind of {name} in tools/fuzz/kinds.py STATE_KINDS, which has a constructor or is no class"
               for name in STATE_KINDS if name not in unconstructed]
     if support:  # a pickle's state: the constructor's arguments, or the fields STATE_KINDS lists
         for name, cls in classes.items():
-            if name not in samples or not (helpers.has_constructor(cls) or name in STATE_KINDS):
+            if name not in samples or not (surface.has_constructor(cls) or name in STATE_KINDS):
                 continue
             length = len(support._state(samples[name])[1])
-            kinds = len(helpers.parameters(cls)) if helpers.has_constructor(cls) else len(STATE_KINDS[name]) - 1
+            kinds = len(surface.parameters(cls)) if surface.has_constructor(cls) else len(STATE_KINDS[name]) - 1
             if length != kinds:
                 found.append(f"the state of {name} holds {length} fields, its kinds in tools/fuzz/kinds.py {kinds}")
     return found

@@ -4,7 +4,8 @@ every instance must pass after a case."""
 
 import re
 
-from helpers import array_result_differences, counterpart_message, snapshot
+from surface.counterparts import array_result_differences, counterpart_message
+from surface.samples import snapshot
 
 from .hostile import HostileError, LenError, SignalError
 from .tables import ATTRIBUTES, InternalError, SizeViolation

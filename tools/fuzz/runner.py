@@ -12,7 +12,7 @@ import sys
 import threading
 import time
 
-from helpers import snapshot
+from surface.samples import snapshot
 
 from .generator import make_case
 from .hostile import HostileError, SignalError
