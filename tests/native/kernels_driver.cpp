@@ -97,7 +97,8 @@ vesko::QuboTerms random_qubo(Stream& stream, std::uint64_t n) {
 }
 
 // Many values as one line: each double's bit pattern folded into a checksum.
-std::uint64_t checksum(const std::vector<double>& values) {
+template <class Doubles>
+std::uint64_t checksum(const Doubles& values) {
     std::uint64_t sum = 0;
     for (double value : values) sum = sum * 1000003 + std::bit_cast<std::uint64_t>(value);
     return sum;
@@ -365,12 +366,15 @@ void noisy_runs() {
     const vesko::QuboTerms terms = random_qubo(stream, n);
     std::vector<std::uint8_t> base(n);
     for (std::uint8_t& bit : base) bit = static_cast<std::uint8_t>(stream.next() % 2);
-    const vesko::QuboRuns runs = vesko::simulate_qubo_runs(terms, base, 4000, 0.2, 7);
+    vesko::VectorStorage<std::uint8_t> runs;
+    vesko::VectorStorage<double> energies;
+    vesko::simulate_qubo_runs(terms, base, 4000, 0.2, 7, runs, energies);
     std::uint64_t assignments = 0;
-    for (std::uint8_t bit : runs.assignments) assignments = assignments * 1000003 + bit;
+    for (std::uint8_t bit : runs.values) assignments = assignments * 1000003 + bit;
     print("simulate_qubo_runs", "assignments checksum", assignments);
-    print("simulate_qubo_runs", "energies checksum", checksum(runs.energies));
-    for (std::size_t k = 0; k < 8; ++k) print("simulate_qubo_runs", "energy " + std::to_string(k), runs.energies[k]);
+    print("simulate_qubo_runs", "energies checksum", checksum(energies.values));
+    for (std::size_t k = 0; k < 8; ++k)
+        print("simulate_qubo_runs", "energy " + std::to_string(k), energies.values[k]);
 }
 
 // The energies of every assignment, written into storage the caller hands out.
@@ -392,8 +396,9 @@ void qubo_energies() {
 void criticality() {
     Stream stream{23};
     const std::uint64_t n = 40;
-    const auto ranked = vesko::qubo_criticality(random_qubo(stream, n), n);
-    for (const auto& [variable, weight] : ranked) print("qubo_criticality", std::to_string(variable), weight);
+    vesko::VectorStorage<vesko::RankedVariable> ranked;
+    vesko::qubo_criticality(random_qubo(stream, n), n, ranked);
+    for (const auto& [variable, weight] : ranked.values) print("qubo_criticality", std::to_string(variable), weight);
 }
 
 void logical_graph_kernels() {
