@@ -70,6 +70,9 @@ struct BlockTerm {
 
 // The lane helpers take vector arguments; they are internal and always
 // inlined, so the note about the AVX argument-passing ABI does not apply.
+// The lane-block variants below start on a 64-byte boundary: their inner
+// loops' speed otherwise depends on where unrelated code leaves them (the
+// exact Ising norm ran 3% slower on an AMD EPYC for a 32-byte shift).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Evaluates blocks of 32 consecutive configurations, one lane each: per term,
@@ -118,15 +121,16 @@ struct ActiveWeights {
 };
 
 template <class Lanes, class Term>
-void evaluate_lane_blocks_sse2(const Term* terms, std::size_t n_terms, std::uint64_t first_block,
-                               std::uint64_t n_blocks, double* energies) {
+[[gnu::aligned(64)]] void evaluate_lane_blocks_sse2(const Term* terms, std::size_t n_terms,
+                                                    std::uint64_t first_block, std::uint64_t n_blocks,
+                                                    double* energies) {
     evaluate_lane_blocks<simd::f64x2, simd::i64x2, 8, Lanes>(terms, n_terms, first_block, n_blocks, energies);
 }
 
 template <class Lanes, class Term>
-VESKO_TARGET("avx2") void evaluate_lane_blocks_avx2(const Term* terms, std::size_t n_terms,
-                                                     std::uint64_t first_block, std::uint64_t n_blocks,
-                                                     double* energies) {
+[[gnu::aligned(64)]] VESKO_TARGET("avx2") void evaluate_lane_blocks_avx2(const Term* terms, std::size_t n_terms,
+                                                                          std::uint64_t first_block,
+                                                                          std::uint64_t n_blocks, double* energies) {
     evaluate_lane_blocks<simd::f64x4, simd::i64x4, 8, Lanes>(terms, n_terms, first_block, n_blocks, energies);
 }
 
@@ -141,9 +145,10 @@ void evaluate_lane_blocks_dispatched(const Term* terms, std::size_t n_terms, std
 #if VESKO_X86_64
 // 64 lanes in eight registers; a masked addition leaves inactive lanes as
 // they are, which equals adding +0.0. Handles pairs of 32-lane blocks.
-VESKO_TARGET("avx512f") void evaluate_blocks_avx512(const BlockTerm* terms, std::size_t n_terms,
-                                                    std::uint64_t first_block, std::uint64_t n_blocks,
-                                                    double* energies) {
+[[gnu::aligned(64)]] VESKO_TARGET("avx512f") void evaluate_blocks_avx512(const BlockTerm* terms,
+                                                                         std::size_t n_terms,
+                                                                         std::uint64_t first_block,
+                                                                         std::uint64_t n_blocks, double* energies) {
     for (std::uint64_t pair = 0; pair < n_blocks / 2; ++pair) {
         const std::uint64_t base = (first_block + 2 * pair) << lane_bits;
         __m512d sums[8];
@@ -458,7 +463,8 @@ void qubo_energies(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<d
 
 double exact_ising_norm(const std::vector<SiteValue>& dh, const QuboTerms& dj, std::uint64_t n_sites) {
     if (n_sites > ising_norm_max_sites)
-        throw SizeViolation("SizeViolation: exact_ising_norm requires n_sites <= " + std::to_string(ising_norm_max_sites));
+        throw SizeViolation("SizeViolation: exact_ising_norm requires n_sites <= " +
+                            std::to_string(ising_norm_max_sites));
     if (n_sites == 0 || (dh.empty() && dj.empty())) return 0.0;
     std::vector<SpinTerm> terms;
     terms.reserve(dh.size() + dj.size());
