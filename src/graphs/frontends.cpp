@@ -114,6 +114,25 @@ void for_each_tour_term(const std::vector<std::vector<double>>& dist, double pen
     }
 }
 
+// The checks, the memory check and the keys in order, each index as Index.
+template <class Index>
+void write_tour_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b,
+                      ResultStorage<Index> first, ResultStorage<Index> second, ResultStorage<double> weights) {
+    check_tour_matrix(dist);
+    // Per key: two indices and a weight, as the caller will hold them.
+    const std::size_t keys = key_count(dist.size());
+    require_memory(keys, first.bytes_each() + second.bytes_each() + weights.bytes_each(), 0, "the tour QUBO");
+    const std::vector<std::uint32_t> rank = name_ranks(dist.size());
+    Index* first_out = first(keys);
+    Index* second_out = second(keys);
+    double* weight_out = weights(keys);
+    for_each_tour_term(dist, penalty_a, penalty_b, rank, [&](std::uint32_t a, std::uint32_t b, double weight) {
+        *first_out++ = a;
+        *second_out++ = b;
+        *weight_out++ = weight;
+    });
+}
+
 }  // namespace
 
 std::string tour_variable_name(std::size_t node, std::size_t position) {
@@ -123,19 +142,13 @@ std::string tour_variable_name(std::size_t node, std::size_t position) {
 void vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b,
                     ResultStorage<std::int64_t> first, ResultStorage<std::int64_t> second,
                     ResultStorage<double> weights) {
-    check_tour_matrix(dist);
-    // Per key: two indices and a weight, as the caller will hold them.
-    const std::size_t keys = key_count(dist.size());
-    require_memory(keys, first.bytes_each() + second.bytes_each() + weights.bytes_each(), 0, "the tour QUBO");
-    const std::vector<std::uint32_t> rank = name_ranks(dist.size());
-    std::int64_t* first_out = first(keys);
-    std::int64_t* second_out = second(keys);
-    double* weight_out = weights(keys);
-    for_each_tour_term(dist, penalty_a, penalty_b, rank, [&](std::uint32_t a, std::uint32_t b, double weight) {
-        *first_out++ = a;
-        *second_out++ = b;
-        *weight_out++ = weight;
-    });
+    write_tour_terms(dist, penalty_a, penalty_b, first, second, weights);
+}
+
+void vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b,
+                    ResultStorage<std::uint32_t> first, ResultStorage<std::uint32_t> second,
+                    ResultStorage<double> weights) {
+    write_tour_terms(dist, penalty_a, penalty_b, first, second, weights);
 }
 
 }  // namespace vesko

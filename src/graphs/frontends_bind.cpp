@@ -9,7 +9,7 @@ namespace {
 
 py::Ref bind_vrp_qubo_terms(std::vector<std::vector<double>> dist, double penalty_a, double penalty_b) {
     using namespace py::object_bytes;
-    VectorStorage<std::int64_t> first, second;
+    VectorStorage<std::uint32_t> first, second;
     // Each key a 2-tuple of shared names, its weight a float, both a dict entry.
     VectorStorage<double> weights(pair + float_value + dict_entry);
     vrp_qubo_terms(dist, penalty_a, penalty_b, first, second, weights);

@@ -5,6 +5,7 @@
 // vesko_core's bindings hand out a VectorStorage and convert it afterwards.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,7 @@ public:
     // cost the caller once the call returns (see bytes_each below), sizeof(T)
     // otherwise (a plain function or lambda). It must outlive the kernel call.
     template <class Allocate>
+        requires std::convertible_to<std::invoke_result_t<Allocate&, std::size_t>, T*>
     ResultStorage(Allocate& allocate)  // NOLINT: implicit, a kernel argument
         : context_(&allocate),
           allocate_([](void* context, std::size_t count) -> T* { return (*static_cast<Allocate*>(context))(count); }) {
