@@ -20,12 +20,9 @@ venv=build/wheels/venv/bin
 # The venv is shared with the Linux builds, which may be running.
 flock build/wheels/venv.lock "$venv/pip" install -q --disable-pip-version-check abi3audit capstone
 for platform in "${platforms[@]}"; do
-  case "$platform" in
-    macos-arm64) tag=macosx_11_0_arm64 ;;
-    macos-x86_64) tag=macosx_10_15_x86_64 ;;
-    windows-amd64) tag=win_amd64 ;;
-    windows-arm64) tag=win_arm64 ;;
-  esac
+  # The wheel's tag, with the macOS floors that pyproject.toml states once.
+  tag=$("$venv/python" tools/release/zig_toolchain.py platform "$platform")
+  tag=${tag//[-.]/_}
   "$venv/abi3audit" --strict --summary wheelhouse/*-cp310-abi3-"$tag".whl
   case "$platform" in
     macos-x86_64) "$venv/python" tools/release/check_baseline_cpu.py --baseline core2 "build/wheels/build-$platform" ;;

@@ -55,8 +55,13 @@ sanitized() {
 }
 
 status=0
-# Less the tests whose outcome no build changes (compile and configure checks, a peer's computation).
-sanitized -m pytest -q -p no:cacheprovider -m "not same_on_every_build" tests || status=$?
+# Less the tests whose outcome no build changes (compile and configure checks, a peer's
+# computation), and less the tests that fork the test process with multiprocessing's
+# fork start method: GCC 12's sanitizer runtime takes no allocator lock around fork(),
+# so a child forked while another thread held one waits on it for ever (seen in
+# pickle.dumps in a ProcessPoolExecutor worker). That says nothing of the module, and
+# those tests run in every uninstrumented gate; the spawn and forkserver cases stay.
+sanitized -m pytest -q -p no:cacheprovider -m "not same_on_every_build and not fork_start_method" tests || status=$?
 # A short fuzz campaign against the same build: hostile arguments that the
 # ordinary build survives by luck show up here as reports.
 if [ "$status" = 0 ]; then

@@ -366,6 +366,14 @@ def statevector_per_gate(n):
     return statevector.per_gate_case(PEERS, n)
 
 
+def statevector_layers(n):
+    return statevector.family_case(PEERS, n, "layers")
+
+
+def statevector_qaoa_ring(n):
+    return statevector.family_case(PEERS, n, "qaoa ring")
+
+
 def qaoa_loop(n):
     return qaoa.loop_case(PEERS, n)
 
@@ -406,6 +414,13 @@ CASES = [
     Case("run_statevector per gate", "Statevector, time per gate (slope over circuit lengths)", "qubits",
          EVEN_QUBITS, [8, 10], statevector_per_gate, "2^(k n)", 1, "one in-place memory pass of the state",
          kind="per-unit", unit="gate", peer_limit=20.0),
+    # The two circuit families of the blocked engine, numpy results, one thread.
+    Case("run_statevector per gate, layers", "Statevector per gate: layers of rx, h, cx (vesko_core_arrays)",
+         "qubits", EVEN_QUBITS, [8, 10], statevector_layers, "2^(k n)", 1, "one in-place memory pass of the state",
+         kind="family", unit="gate", peer_limit=20.0),
+    Case("run_statevector per gate, QAOA ring", "Statevector per gate: QAOA ring, cx-rz-cx per edge and an rx "
+         "mixer (vesko_core_arrays)", "qubits", EVEN_QUBITS, [8, 10], statevector_qaoa_ring, "2^(k n)", 1,
+         "one in-place memory pass of the state", kind="family", unit="gate", peer_limit=20.0),
     Case("QAOA loop", "QAOA loop: depth-1 MaxCut, 3-regular graph, a grid of angles, expectation with numpy",
          "qubits", [8, 10, 12, 14, 16, 18, 20], [8, 10], qaoa_loop, kind="qaoa",
          peer_limit=None),  # its grid shrinks as the size grows
@@ -461,7 +476,7 @@ def run_case(case, quick, clock, log):
         for name, seconds in raw.pop("call_seconds").items():
             last[name] = (size, seconds)
         results.append({"size": size, "raw": raw})
-        log(case, {"size": size, **entry_of(raw, case.kind == "per-unit")})
+        log(case, {"size": size, **entry_of(raw, case.kind in ("per-unit", "family"))})
     return results
 
 
@@ -470,7 +485,7 @@ def case_record(case, sessions, clock):
     results = []
     for size in [r["size"] for r in sessions[0]]:
         raws = [r["raw"] for session in sessions for r in session if r["size"] == size]
-        results.append({"size": size, **entry_of(merge(raws), case.kind == "per-unit")})
+        results.append({"size": size, **entry_of(merge(raws), case.kind in ("per-unit", "family"))})
     fitted = None
     if case.form is not None:
         # Over the three largest sizes, where the call's fixed cost no longer counts.

@@ -6,10 +6,15 @@ inside the timed call, as a user with a gate list would.
   (ours: the contract's list of (real, imag) tuples; the peers: a numpy array).
 - `per_gate_case(n)`: time per gate, the slope of call time over three circuit
   lengths; the call's fixed cost (the state, the result list) is the intercept.
+- `family_case(n, family)`: time per gate of two circuit families, layers of
+  rx, h and cx, and a QAOA ring (cx-rz-cx per edge, an rx mixer), ours through
+  vesko_core_arrays (a numpy result, so no result list in the intercept), each
+  beside one streaming pass over the state.
 """
 
 import numpy as np
 import vesko_core
+import vesko_core_arrays
 
 import inputs
 import numpy_peers
@@ -26,6 +31,31 @@ def gate_list(n, count):
         q = k % n
         gates += [("h", [q], []), ("rz", [(q + 1) % n], [inputs.ANGLE]), ("cx", [q, (q + 1) % n], [])]
     return gates
+
+
+def layers(n, count):
+    """`count` gates of layers of rx on every qubit, h on every qubit, and a chain of
+    cx from each qubit to the next."""
+    gates = []
+    while len(gates) < count:
+        gates += [("rx", [q], [inputs.ANGLE + 0.01 * q]) for q in range(n)]
+        gates += [("h", [q], []) for q in range(n)]
+        gates += [("cx", [q, q + 1], []) for q in range(n - 1)]
+    return gates[:count]
+
+
+def qaoa_ring(n, count):
+    """`count` gates of QAOA layers on a ring: cx-rz-cx on each edge (q, q + 1), then rx
+    on every qubit."""
+    gates = []
+    while len(gates) < count:
+        for q in range(n):
+            gates += [("cx", [q, (q + 1) % n], []), ("rz", [(q + 1) % n], [inputs.ANGLE]), ("cx", [q, (q + 1) % n], [])]
+        gates += [("rx", [q], [2 * inputs.ANGLE]) for q in range(n)]
+    return gates[:count]
+
+
+FAMILIES = {"layers": layers, "qaoa ring": qaoa_ring}
 
 
 def qulacs_circuit(qulacs, gates, n):
@@ -54,11 +84,11 @@ def qiskit_circuit(qiskit, gates, n):
     return circuit
 
 
-def simulators(peers, n):
+def simulators(peers, n, ours=None):
     """name -> function of a gate list returning that simulator's amplitudes, for ours
-    and each installed peer; every peer runs on one thread and builds its circuit
-    from the gate list inside the call."""
-    runs = {"ours": lambda gates: vesko_core.run_statevector(gates, n)}
+    (vesko_core's list unless `ours` is given) and each installed peer; every peer
+    runs on one thread and builds its circuit from the gate list inside the call."""
+    runs = {"ours": ours or (lambda gates: vesko_core.run_statevector(gates, n))}
     if "qulacs" in peers:
         qulacs = peers["qulacs"]
         state = qulacs.QuantumState(n)
@@ -133,3 +163,22 @@ def per_gate_case(peers, n):
 
     return Slope(lengths, {name: of_length(run) for name, run in chosen.items()},
                  unit_floor=memory_pass(n), fixed_floor=result_floor(n))
+
+
+# Circuit lengths of the families' slopes: whole layers' worth of gates at every
+# size, enough that the gates outweigh the call's fixed cost.
+FAMILY_LENGTHS = {8: (64, 256, 448), 10: (64, 256, 448), 12: (64, 256, 448), 14: (64, 192, 320),
+                  16: (48, 144, 240), 18: (48, 144, 240), 20: (48, 144, 240), 22: (48, 120, 192),
+                  24: (48, 120, 192)}
+
+
+def family_case(peers, n, family):
+    make = FAMILIES[family]
+    runs = simulators(peers, n, ours=lambda gates: vesko_core_arrays.run_statevector(gates, n))
+    chosen = {name: run for name, run in runs.items() if name != "qiskit"}
+
+    def of_length(run):
+        return lambda length: (lambda gates=make(n, length): run(gates))
+
+    return Slope(FAMILY_LENGTHS.get(n, (48, 120, 192)), {name: of_length(run) for name, run in chosen.items()},
+                 unit_floor=memory_pass(n))

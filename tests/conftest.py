@@ -47,6 +47,12 @@ def pytest_configure(config):
         "and configure checks, a peer's computation of results that other tests check bit for "
         "bit); the sanitizer and emulated runs leave it out with -m 'not same_on_every_build'",
     )
+    config.addinivalue_line(
+        "markers",
+        "fork_start_method: forks the test process, threads running, with multiprocessing's fork "
+        "start method; the sanitizer run leaves it out (a sanitizer runtime that takes no allocator "
+        "lock around fork() can leave the child waiting for ever on a lock another thread held)",
+    )
 
 
 def pytest_collection_modifyitems(config, items):

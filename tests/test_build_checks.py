@@ -172,7 +172,7 @@ def compiled(tmp_path_factory):
     with ThreadPoolExecutor(max_workers=2) as pool:
         futures = {name: pool.submit(compile_source, directory, name, source, include_dirs)
                    for name, (source, include_dirs) in sources.items()}
-        return {name: future.result() for name, future in futures.items()}
+        return {name: future.result(timeout=600) for name, future in futures.items()}
 
 
 def test_matched_declarations_compile(compiled):

@@ -21,6 +21,7 @@ import pytest
 import vesko_core
 from helpers import UNDER_EMULATION
 from surface.long_calls import LONG_CALLS
+from waits import WAIT, killed_after
 
 # The children get their signals from os.kill and SIGALRM timers, which Windows
 # does not have.
@@ -62,22 +63,27 @@ print("healthy", flush=True)
 
 # Well inside every long call (each runs for seconds), after its arguments are converted.
 STOP_AFTER = 0.25
+# Seconds a child has to set its case up, and then to finish it: many times what
+# either takes, under qemu-user too.
+CHILD_WAIT = 180
 
 
 def start_child(setup, call, prelude="", expected="KeyboardInterrupt"):
     source = CHILD.format(setup=setup, call=call, prelude=prelude, expected=expected)
     child = subprocess.Popen([sys.executable, "-c", source], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True, env={**os.environ, "PYTHONPATH": CHILD_PATH})
-    assert child.stdout.readline() == "ready\n", child.communicate(timeout=60)
+    with killed_after(CHILD_WAIT, child):
+        ready = child.stdout.readline()
+    assert ready == "ready\n", child.communicate(timeout=WAIT)
     return child, time.monotonic()
 
 
 def finish(child):
     try:
-        out, err = child.communicate(timeout=180)
+        out, err = child.communicate(timeout=CHILD_WAIT)
     except subprocess.TimeoutExpired:
         child.kill()
-        out, err = child.communicate()
+        out, err = child.communicate(timeout=WAIT)
         pytest.fail(f"the child did not finish: {out}{err}")
     assert child.returncode == 0, out + err
     lines = out.splitlines()

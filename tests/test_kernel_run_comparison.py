@@ -37,7 +37,8 @@ def run(tmp_path, other_lines):
     reference.write_text("\n".join(REFERENCE) + "\n")
     # Windows writes CRLF line ends; the comment lines describe the machine.
     other.write_bytes(("\r\n".join(other_lines) + "\r\n").encode())
-    return subprocess.run([sys.executable, str(COMPARE), str(reference), str(other)], capture_output=True, text=True)
+    return subprocess.run([sys.executable, str(COMPARE), str(reference), str(other)], capture_output=True, text=True,
+                          timeout=60)
 
 
 @pytest.mark.parametrize("changed, value, passes", [

@@ -16,6 +16,8 @@ from pathlib import Path
 
 import pytest
 
+from waits import WAIT, killed_after
+
 ROOT = Path(__file__).resolve().parent.parent
 COMPILER = shutil.which("g++") or shutil.which("c++") or shutil.which("clang++")
 PRLIMIT = shutil.which("prlimit")
@@ -29,6 +31,7 @@ not_under_emulation = pytest.mark.not_under_emulation
 
 # Bytes the child may still map once its limit is lowered.
 BUDGET = 384 << 20
+COMPILE = 300  # seconds for one native check to compile
 
 PRELUDE = """
 import gc, os, resource, sys, threading
@@ -83,15 +86,16 @@ def run_limited(scenario, limit="as", setup=""):
     child = subprocess.Popen([sys.executable, "-c", code], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
     try:
-        pid = int(child.stdout.readline())
+        with killed_after(WAIT, child):
+            pid = int(child.stdout.readline())
         with open(f"/proc/{pid}/statm") as statm:
             fields = statm.read().split()
         used = int(fields[0] if limit == "as" else fields[5]) * os.sysconf("SC_PAGE_SIZE")
-        subprocess.run([PRLIMIT, "--pid", str(pid), f"--{limit}={used + BUDGET}:"], check=True)
+        subprocess.run([PRLIMIT, "--pid", str(pid), f"--{limit}={used + BUDGET}:"], check=True, timeout=WAIT)
         out, err = child.communicate("go\n", timeout=300)
     finally:
         child.kill()
-        child.wait()
+        child.wait(timeout=WAIT)
     assert child.returncode == 0, f"exit {child.returncode}\n{out}{err}"
     return out.split()
 
@@ -174,7 +178,7 @@ def test_cgroup_limits_are_found_on_every_layout(tmp_path):
         pytest.skip("no C++ compiler to build the native check")
     binary = tmp_path / "memory_limits_check"
     subprocess.run([COMPILER, "-std=c++20", "-O2", f"-I{ROOT / 'src'}", str(ROOT / "tests/native/memory_limits_check.cpp"),
-                    str(ROOT / "src/runtime/memory.cpp"), "-o", str(binary)], check=True)
+                    str(ROOT / "src/runtime/memory.cpp"), "-o", str(binary)], check=True, timeout=COMPILE)
     done = subprocess.run([str(binary), str(tmp_path / "trees")], capture_output=True, text=True, timeout=60)
     assert done.returncode == 0 and done.stdout == "ok\n", done.stdout + done.stderr
 
@@ -191,13 +195,13 @@ def thread_storage_check(request, tmp_path_factory):
     runtime = ["-static-libstdc++"] if request.param == "static" else []
     built = subprocess.run([COMPILER, "-std=c++20", "-O2", "-shared", "-fPIC", *runtime, f"-I{ROOT / 'src'}",
                             str(ROOT / "tests/native/thread_storage_probe.cpp"), str(ROOT / "src/runtime/thread_storage.cpp"),
-                            "-o", str(library)], capture_output=True, text=True)
+                            "-o", str(library)], capture_output=True, text=True, timeout=COMPILE)
     if built.returncode != 0 and runtime:
         pytest.skip("the compiler cannot link its C++ runtime statically")
     assert built.returncode == 0, built.stderr
     program = directory / "thread_storage_check"
     subprocess.run([c_compiler, "-O2", str(ROOT / "tests/native/thread_storage_check.c"), "-o", str(program),
-                    "-ldl", "-pthread"], check=True)
+                    "-ldl", "-pthread"], check=True, timeout=COMPILE)
     return program, library
 
 

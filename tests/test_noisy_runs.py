@@ -15,6 +15,7 @@ import reference_runs as ref
 import vesko_core
 from helpers import float_bits, random_weight, same_floats
 from surface import InternalError
+from waits import WAIT, end_processes
 
 runs = vesko_core.simulate_qubo_runs
 SEED0_UNIFORMS = [0.8833108082136426, 0.43152799704850997, 0.026433771592597743, 0.9708819781538285]
@@ -173,6 +174,7 @@ def _child_runs(queue):
     queue.put(runs([((0, 1), 1.0), ((1, 1), -0.5)], [0, 1], 4000, 0.5, 11)[1][:5])
 
 
+@pytest.mark.fork_start_method
 @pytest.mark.skipif("fork" not in multiprocessing.get_all_start_methods(), reason="needs fork")
 def test_pool_survives_fork():
     expected = runs([((0, 1), 1.0), ((1, 1), -0.5)], [0, 1], 4000, 0.5, 11)[1][:5]  # the parent's pool is live
@@ -181,9 +183,9 @@ def test_pool_survives_fork():
         queue = context.Queue()
         child = context.Process(target=_child_runs, args=(queue,))
         child.start()
-        child.join(timeout=60)
+        child.join(timeout=WAIT)
         if child.is_alive():
-            child.kill()
+            end_processes([child])
             pytest.fail("the forked child hung in simulate_qubo_runs")
         assert child.exitcode == 0
         assert queue.get(timeout=5) == expected

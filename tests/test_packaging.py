@@ -145,6 +145,47 @@ def test_declarations_agree_with_the_release_builds():
     listed = {f"3.{minor}" for first, last in re.findall(r"^   \* - CPython 3\.(\d+)(?:, 3\.(\d+))?\b", page, re.M)
               for minor in range(int(first), int(last or first) + 1)}
     assert listed == set(declared)
-    # The Zig release build installs the build backend that the build system requires.
+    # The Zig release build installs the build backend that the build system requires,
+    # and the same Zig as cibuildwheel's macOS builds.
+    build_wheels = (ROOT / "tools" / "build_wheels.sh").read_text()
     (backend,) = [r for r in project["build-system"]["requires"] if r.startswith("scikit-build-core")]
-    assert f'"{backend}"' in (ROOT / "tools" / "build_wheels.sh").read_text()
+    assert f'"{backend}"' in build_wheels
+    (zig,) = re.findall(r"ziglang==[\d.]+", project["tool"]["cibuildwheel"]["macos"]["before-build"])
+    assert re.findall(r"ziglang==[\d.]+", build_wheels) == [zig]
+
+
+def zig_toolchain(*args, env=None):
+    done = subprocess.run([sys.executable, str(ROOT / "tools" / "release" / "zig_toolchain.py"), *args],
+                          capture_output=True, text=True, timeout=60, env={**os.environ, **(env or {})})
+    assert done.returncode == 0, done.stderr
+    return done.stdout.strip()
+
+
+def test_every_text_names_the_macos_floors_pyproject_states():
+    pytest.importorskip("tomllib")
+    floors = {arch: zig_toolchain("floor", arch) for arch in ("arm64", "x86_64")}
+    texts = [ROOT / "README.md", ROOT / "tools" / "build_wheels.sh", *(ROOT / "docs").glob("*.rst"),
+             *(ROOT / ".ci").glob("*.sh"), *(ROOT / "tools" / "release").glob("*.py")]
+    named = []
+    for path in texts:
+        text = path.read_text(encoding="utf-8")
+        named += [(path.name, arch, f"{major}.{minor}")
+                  for major, minor, arch in re.findall(r"macosx_(\d+)_(\d+)_(arm64|x86_64)", text)]
+        named += [(path.name, arch, floor) for arch, floor in re.findall(r"\b(arm64|x86_64) from (\d+\.\d+)", text)]
+    assert named, "no text names a macOS floor"
+    assert [n for n in named if n[2] != floors[n[1]]] == []
+
+
+@pytest.mark.parametrize("arch", ["arm64", "x86_64"])
+def test_cibuildwheel_builds_macos_with_the_cross_builds_toolchain(arch, tmp_path):
+    # The toolchain cibuildwheel's build writes, from the ARCHFLAGS and the
+    # MACOSX_DEPLOYMENT_TARGET it sets, is the one tools/build_wheels.sh uses.
+    pytest.importorskip("tomllib")
+    zig_toolchain("write", f"macos-{arch}", str(tmp_path))
+    wrappers = {path.name: path.read_text() for path in tmp_path.iterdir() if path.name.startswith("zig-")}
+    floor = zig_toolchain("floor", arch)
+    zig_toolchain("cibuildwheel", str(tmp_path), env={"ARCHFLAGS": f"-arch {arch}", "MACOSX_DEPLOYMENT_TARGET": floor})
+    assert (tmp_path / "toolchain.cmake").read_text() == (tmp_path / f"toolchain-macos-{arch}.cmake").read_text()
+    assert {name: (tmp_path / name).read_text() for name in wrappers} == wrappers
+    target = {"arm64": "aarch64", "x86_64": "x86_64"}[arch]
+    assert f" -target {target}-macos.{floor} " in wrappers[f"zig-c++-macos-{arch}"]

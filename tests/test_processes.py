@@ -7,19 +7,24 @@ promptly and the other points match a local loop bit for bit. Instances travel
 as task arguments and results, and the Dask sweep example (and the same sweep
 under Ray, when Ray is installed) matches a local loop bit for bit.
 
-Every blocking wait has a timeout, so a hang fails its test instead of stalling
-the run. Functions shipped to workers name everything through vesko_core (never
-a bare submodule such as `cutting`), since a worker may rebuild them by value."""
+Every blocking wait has a timeout, and every pool's exit is bounded (waits.py), so
+a hang fails its test instead of stalling the run. Functions shipped to workers name
+everything through vesko_core (never a bare submodule such as `cutting`), since a
+worker may rebuild them by value."""
 
 import concurrent.futures
+import contextlib
 import multiprocessing
+import multiprocessing.connection
 import os
 import pickle
 import random
 import re
 import runpy
+import signal
 import subprocess
 import sys
+import time
 import types
 from pathlib import Path
 
@@ -27,14 +32,13 @@ import _vesko_core
 import pytest
 import vesko_core
 from helpers import same_floats
+from waits import GRACE, WAIT, multiprocessing_pool, process_pool
 
 EXAMPLE = Path(__file__).resolve().parent.parent / "examples" / "sweep_dask.py"
 # Workers started later (spawned pools, Dask's worker processes) inherit this
 # path, so they import the example's task wrapper by name, as a user's would.
 sys.path.insert(0, str(EXAMPLE.parent))
 from sweep_dask import FaultsAsErrors  # noqa: E402
-
-WAIT = 60  # seconds; only a hang comes near it
 
 KERNEL_FAULT = "index out of bounds: the len is 1 but the index is 1"
 CONVERSION_FAULT = "dictionary changed size during iteration"
@@ -65,7 +69,8 @@ FAULTS = [
     pytest.param(kernel_fault, KERNEL_FAULT, id="kernel-fault"),
     pytest.param(conversion_fault, CONVERSION_FAULT, id="conversion-fault"),
 ]
-START_METHODS = ["fork", "spawn", "forkserver"]
+FORK = pytest.param("fork", marks=pytest.mark.fork_start_method)
+START_METHODS = [FORK, "spawn", "forkserver"]
 
 
 def assert_is_the_fault(error, message):
@@ -92,13 +97,39 @@ def assert_is_the_score_and_patch(score, patch):
 @pytest.mark.parametrize("method", START_METHODS)
 @pytest.mark.parametrize("fault, message", FAULTS)
 def test_a_fault_in_a_process_pool_task_is_raised_in_the_parent(method, fault, message):
-    context = multiprocessing.get_context(method)
-    with concurrent.futures.ProcessPoolExecutor(1, mp_context=context) as pool:
+    with process_pool(1, method) as pool:
         with pytest.raises(_vesko_core.InternalError) as raised:
             pool.submit(fault).result(timeout=WAIT)
         # The worker survives the fault and serves the next task.
         assert_is_the_score_and_patch(*pool.submit(score_and_patch).result(timeout=WAIT))
     assert_is_the_fault(raised.value, message)
+
+
+def sleep_for_ever():
+    time.sleep(3600)
+
+
+BOUNDED_POOLS = [
+    pytest.param(process_pool, lambda pool, task: pool.submit(task).result, lambda pool: pool._processes.values(),
+                 id="ProcessPoolExecutor"),
+    pytest.param(multiprocessing_pool, lambda pool, task: pool.apply_async(task).get, lambda pool: pool._pool,
+                 id="multiprocessing.Pool"),
+]
+
+
+@pytest.mark.parametrize("bounded_pool, submit, workers_of", BOUNDED_POOLS)
+def test_a_pool_whose_task_hangs_ends_its_workers_instead_of_waiting(bounded_pool, submit, workers_of):
+    # As with a worker stuck on a lock: the task's timeout fails the test at once.
+    with pytest.raises((concurrent.futures.TimeoutError, multiprocessing.TimeoutError)):
+        with bounded_pool(1, "spawn") as pool:
+            result = submit(pool, sleep_for_ever)
+            workers = list(workers_of(pool))
+            try:
+                result(timeout=1)
+            finally:
+                timed_out = time.monotonic()
+    assert time.monotonic() - timed_out < 2 * GRACE
+    assert len(multiprocessing.connection.wait([w.sentinel for w in workers], 0)) == len(workers) == 1
 
 
 def ground_energy(qubo, n_vars):
@@ -125,11 +156,11 @@ def assert_the_other_points_match_a_local_loop(outcomes, points, faulty):
     assert same_floats([outcomes[k] for k in good], [ground_energy(*points[k]) for k in good])
 
 
-@pytest.mark.parametrize("method", ["fork", "spawn"])
+@pytest.mark.parametrize("method", [FORK, "spawn"])
 def test_a_pool_sweep_with_a_faulty_point_reports_it_through_the_wrapper(method):
     points, faulty, fault = sweep_points()
     task = FaultsAsErrors(ground_energy)
-    with multiprocessing.get_context(method).Pool(2) as pool:
+    with multiprocessing_pool(2, method) as pool:
         assert_is_the_score_and_patch(*pool.apply_async(score_and_patch).get(timeout=WAIT))
         with pytest.raises(RuntimeError) as raised:
             pool.starmap_async(task, points).get(timeout=WAIT)
@@ -184,7 +215,7 @@ def test_submodule_functions_ship_through_a_one_line_function():
         # failed", then "No module named 'ecc'"); what a user needs is the name of the
         # function or of the module that cannot be imported.
         assert re.search(r"\bbuild_surface_code\b|'ecc'", str(refused.value)), str(refused.value)
-    with multiprocessing.get_context("spawn").Pool(1) as pool:
+    with multiprocessing_pool(1, "spawn") as pool:
         patches = pool.map_async(build_surface_code, [3, 5]).get(timeout=WAIT)
     assert [repr(patch) for patch in patches] == [
         "SurfaceCodePatch(distance=3, data_qubits=9)", "SurfaceCodePatch(distance=5, data_qubits=25)",
@@ -194,10 +225,23 @@ def test_submodule_functions_ship_through_a_one_line_function():
 @pytest.fixture(scope="module")
 def dask_client():
     distributed = pytest.importorskip("distributed")
-    with distributed.LocalCluster(
-        n_workers=2, threads_per_worker=1, processes=True, dashboard_address=":0"
-    ) as cluster, distributed.Client(cluster) as client:
+    import asyncio
+
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=":0")
+    client = distributed.Client(cluster, timeout=WAIT)
+    worker_pids = list(client.run(os.getpid).values())
+    try:
         yield client
+    finally:
+        # Each close is bounded; workers that outlive it are killed and fail the module.
+        try:
+            client.close(timeout=WAIT)
+            cluster.close(timeout=WAIT)
+        except (TimeoutError, asyncio.TimeoutError):
+            for pid in worker_pids:
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(pid, signal.SIGKILL)
+            pytest.fail(f"the Dask cluster did not close within {WAIT} s; its workers were killed")
 
 
 def failure_rates(patch, rates):
@@ -209,6 +253,7 @@ def failure_rates(patch, rates):
 
 def test_instances_travel_to_and_from_dask_workers(dask_client):
     import dask
+    import distributed
     from dask.base import tokenize
 
     patch = vesko_core.ecc.build_surface_code(3)
@@ -219,6 +264,7 @@ def test_instances_travel_to_and_from_dask_workers(dask_client):
     rates = [0.01, 0.1]
     # The same patch twice: Dask hashes the arguments, by pickling them.
     futures = dask_client.map(failure_rates, [patch, patch], [rates, rates[::-1]])
+    distributed.wait(futures, timeout=WAIT)
     assert dask_client.gather(futures) == [failure_rates(patch, rates), failure_rates(patch, rates[::-1])]
     score, returned = dask_client.submit(score_and_patch).result(timeout=WAIT)
     assert returned.x_stabilizers == patch.x_stabilizers and score.iterations == 0

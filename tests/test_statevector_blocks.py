@@ -31,7 +31,7 @@ def blocks(tmp_path_factory):
         pytest.skip("no C++ compiler to build the blocked engine's driver")
     binary = tmp_path_factory.mktemp("blocks") / "statevector_blocks"
     subprocess.run([COMPILER, "-std=c++20", "-O1", "-ffp-contract=off", "-DVESKO_TEST_LANE_WIDTHS", f"-I{ROOT / 'src'}",
-                    *(str(ROOT / source) for source in SOURCES), "-o", str(binary)], check=True)
+                    *(str(ROOT / source) for source in SOURCES), "-o", str(binary)], check=True, timeout=300)
     return binary
 
 
@@ -157,7 +157,8 @@ def test_large_states_blocked_as_in_one_pass_per_gate(blocks, n_qubits):
 
 
 @pytest.mark.not_under_emulation
-def test_the_module_at_its_own_block_size_matches_one_pass_per_gate(blocks, tmp_path):
+@pytest.mark.not_under_sanitizer  # the sanitized build's blocks are tiny on purpose, not this machine's
+def test_the_module_at_its_own_block_size_matches_one_pass_per_gate(blocks):
     # The module's blocks are sized from this machine's cache: its run of a
     # 22-qubit circuit equals the engine's run with the whole state as one block.
     rng = random.Random(22)

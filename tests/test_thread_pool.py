@@ -22,7 +22,7 @@ def pool_check(tmp_path_factory):
          str(ROOT / "tests/native/thread_pool_check.cpp"),
          str(ROOT / "src/parallel/thread_pool.cpp"), str(ROOT / "src/runtime/interrupt.cpp"),
          str(ROOT / "src/runtime/thread_storage.cpp"), "-o", str(binary)],
-        check=True,
+        check=True, timeout=300,
     )
     return binary
 

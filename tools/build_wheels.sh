@@ -6,6 +6,8 @@
 #                     manylinux_2_28
 #   macos-arm64       macOS 11.0 and later (macosx_11_0_arm64)
 #   macos-x86_64      macOS 10.15 and later (macosx_10_15_x86_64)
+#                     (the floors pyproject.toml states for cibuildwheel too,
+#                     read from there by tools/release/zig_toolchain.py)
 #   windows-amd64     Windows x64 against the UCRT (win_amd64)
 #   windows-arm64     Windows on Arm against the UCRT (win_arm64)
 #
@@ -38,15 +40,13 @@ venv="$work/venv/bin"
   flock 9
   [ -x "$work/venv/bin/python" ] || "$python" -m venv "$work/venv"
   "$venv/pip" install -q --disable-pip-version-check "ziglang==0.17.1" "scikit-build-core>=0.11" cmake ninja \
-    auditwheel wheel "lief>=0.16"
+    auditwheel wheel "lief>=0.16" 'tomli; python_version < "3.11"'
 ) 9> "$work/venv.lock"
 mkdir -p "$root/wheelhouse"
-# Flags of every Zig build here. No debug information (which Zig adds by default
-# and no wheel ships): a third less compile time. An optimisation level of its
-# own, because CMake's compiler checks link a test program with the wrapper's
-# flags alone, and unoptimised Zig would build its runtime libraries once more,
-# in debug mode with the UB sanitizer's runtime, for that check alone; each
-# build command's own -O comes later and wins.
+# Flags of the Linux builds (the others' are in tools/release/zig_toolchain.py, with
+# the reasons for each). No debug information: a third less compile time. An
+# optimisation level of its own for CMake's compiler checks, which would otherwise
+# build Zig's runtime libraries once more in debug mode.
 zig_flags="-g0 -O2"
 
 build_linux() {
@@ -90,59 +90,18 @@ EOF
 }
 
 # macOS and Windows: the target's interpreter headers, a CMake toolchain for the
-# target with Zig's archiver, and the wheel tagged for the target directly.
+# target with Zig's archiver (tools/release/zig_toolchain.py, which cibuildwheel's
+# macOS builds use too), and the wheel tagged for the target directly.
 build_cross() {
-  local platform=$1 target system processor host_platform headers machine=""
+  local platform=$1 system host_platform headers machine="" flags
   case "$platform" in
-    # Macs with arm64 start at macOS 11. For x86_64, 10.15 is the oldest release
-    # that has every function the module imports (Zig's libc++ calls
-    # aligned_alloc, new in 10.15): tools/release/macos_availability.py checks it.
-    macos-arm64) target=aarch64-macos.11.0 system=Darwin processor=arm64 host_platform=macosx-11.0-arm64 ;;
-    macos-x86_64) target=x86_64-macos.10.15 system=Darwin processor=x86_64 host_platform=macosx-10.15-x86_64 ;;
-    windows-amd64) target=x86_64-windows-gnu system=Windows processor=AMD64 host_platform=win-amd64 machine=i386:x86-64 ;;
-    windows-arm64) target=aarch64-windows-gnu system=Windows processor=ARM64 host_platform=win-arm64 machine=arm64 ;;
+    macos-*) system=Darwin ;;
+    windows-amd64) system=Windows machine=i386:x86-64 ;;
+    windows-arm64) system=Windows machine=arm64 ;;
   esac
+  host_platform=$("$venv/python" "$root/tools/release/zig_toolchain.py" platform "$platform")
   headers=$root/build/cpython/$([ "$system" = Darwin ] && echo macos || echo windows)
-  # The architecture's baseline CPU, never the build machine's: the AVX2 and
-  # AVX-512 kernels are chosen at run time (src/runtime/simd.hpp).
-  local flags="-target $target -mcpu=baseline $zig_flags"
-  # PC/pyconfig.h derives MS_WIN64 from _WIN64 only for MSVC.
-  if [ "$system" = Windows ]; then flags="$flags -DMS_WIN64"; fi
-  for tool in cc c++; do
-    printf '#!/bin/sh\nexec "%s" -m ziglang %s %s "$@"\n' "$venv/python" "$tool" "$flags" > "$work/zig-$tool-$platform"
-    chmod +x "$work/zig-$tool-$platform"
-  done
-  for tool in ar ranlib; do
-    printf '#!/bin/sh\nexec "%s" -m ziglang %s "$@"\n' "$venv/python" "$tool" > "$work/zig-$tool"
-    chmod +x "$work/zig-$tool"
-  done
-  cat > "$work/toolchain-$platform.cmake" <<EOF
-set(CMAKE_SYSTEM_NAME $system)
-set(CMAKE_SYSTEM_PROCESSOR $processor)
-set(CMAKE_C_COMPILER "$work/zig-cc-$platform")
-set(CMAKE_CXX_COMPILER "$work/zig-c++-$platform")
-set(CMAKE_AR "$work/zig-ar" CACHE FILEPATH "")
-set(CMAKE_RANLIB "$work/zig-ranlib" CACHE FILEPATH "")
-# The target triple carries the macOS version; there is no SDK to look for.
-set(CMAKE_OSX_DEPLOYMENT_TARGET "" CACHE STRING "")
-set(CMAKE_OSX_SYSROOT "" CACHE PATH "")
-# Zig's Mach-O linker makes no bundles (-bundle) and has no export list.
-set(CMAKE_USER_MAKE_RULES_OVERRIDE "$work/rules-$platform.cmake")
-set(VESKO_EXPORT_LIST OFF CACHE BOOL "")
-EOF
-  if [ "$system" = Darwin ]; then
-    echo 'set(CMAKE_SHARED_MODULE_CREATE_CXX_FLAGS "-shared")' > "$work/rules-$platform.cmake"
-    # CMake asks for install_name_tool once the platform is known to be Darwin; a
-    # module has no install name and no rpath to change, so it is never run, and
-    # the stand-in fails loudly if it ever is.
-    printf '#!/bin/sh\necho "install_name_tool $*: not available in a cross build" >&2\nexit 1\n' \
-      > "$work/no-install-name-tool"
-    chmod +x "$work/no-install-name-tool"
-    echo "set(CMAKE_INSTALL_NAME_TOOL \"$work/no-install-name-tool\" CACHE FILEPATH \"\")" \
-      >> "$work/toolchain-$platform.cmake"
-  else
-    : > "$work/rules-$platform.cmake"
-  fi
+  flags=$("$venv/python" "$root/tools/release/zig_toolchain.py" write "$platform" "$work")
   echo "== checking the $platform interpreter headers (tools/release/abi_probe.cpp)"
   "$venv/python" -m ziglang c++ $flags -std=c++20 -c -o "$work/abi_probe.o" \
     -I"$root/src" -I"$headers/include" "$root/tools/release/abi_probe.cpp"
@@ -154,8 +113,6 @@ EOF
       -m "$machine"
     defines+=(-C "cmake.define.Python_SABI_LIBRARY=$work/python3-$platform.lib" -C cmake.define.Python_SOSABI=
       -C "cmake.define.VESKO_UCRT_MATH_LIBRARY=$work/ucrt-math-$platform.lib")
-  else
-    defines+=(-C cmake.define.Python_SOSABI=abi3)
   fi
   echo "== building the $platform wheel with zig c++ $flags"
   local build="$work/build-$platform" dist="$work/dist-$platform" tag=${host_platform//[-.]/_} wheel

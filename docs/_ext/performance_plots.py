@@ -3,8 +3,8 @@ the directive reads the committed JSON and renders the machine, a table, a plot 
 the summary. It never runs a benchmark, so every figure on the page is the file's.
 
     .. performance:: performance/<machine>-<date>.json
-       :part: machine | summary | statevector | qaoa | conversion | table | fits | speedup | growth
-              | statevector-plot | floor
+       :part: machine | summary | statevector | families | qaoa | conversion | table | fits | speedup
+              | growth | statevector-plot | floor
 
 Every figure is the median over the rounds of the run, followed by its spread
 (least to greatest round) where there is room; a figure whose spread exceeds its
@@ -23,7 +23,7 @@ from docutils.parsers.rst import directives
 from docutils.statemachine import StringList
 from sphinx.util.docutils import SphinxDirective
 
-TEXT_PARTS = ("machine", "summary", "statevector", "qaoa", "conversion", "table", "fits")
+TEXT_PARTS = ("machine", "summary", "statevector", "families", "qaoa", "conversion", "table", "fits")
 PLOT_PARTS = ("speedup", "growth", "statevector-plot", "floor")
 PARTS = TEXT_PARTS + PLOT_PARTS
 OURS_COLOUR = "#c0392b"
@@ -233,6 +233,34 @@ def statevector_lines(record):
         row += [spread(fixed["ours"], seconds_text), f"{fixed['fraction']['median']:.0%}" if share else "—"]
         rows.append(row)
     return list_table(header, rows)
+
+
+def per_amplitude_text(figure, size):
+    """Seconds per gate as nanoseconds per amplitude of a state of 2^size amplitudes."""
+    scale = 1e9 / 2 ** size
+    return (f"{figure['median'] * scale:.2f} ({figure['min'] * scale:.2f} to {figure['max'] * scale:.2f})"
+            + (FLAG if flagged(figure) else ""))
+
+
+def family_lines(record):
+    """Per circuit family and size: ns per amplitude per gate of ours and each peer,
+    our speed-up over each, and one streaming pass over the state."""
+    lines = []
+    for case in record["cases"]:
+        if case.get("kind") != "family":
+            continue
+        peers = [p for p in ("qulacs", "qiskit-aer") if any(p in e["ratios"] for e in case["results"])]
+        header = ["Qubits", "Ours"] + [p for p in peers] + [f"Over {p}" for p in peers] + ["One streaming pass"]
+        rows = []
+        for entry in case["results"]:
+            size = entry["size"]
+            row = [str(size), per_amplitude_text(entry["ours"], size)]
+            row += [per_amplitude_text(entry["peers"][p], size) if p in entry["peers"] else "—" for p in peers]
+            row += [spread(entry["ratios"][p], ratio_text) if p in entry["ratios"] else "—" for p in peers]
+            row.append(per_amplitude_text(entry["floor"]["seconds"], size) if "floor" in entry else "—")
+            rows.append(row)
+        lines += [f"**{case['title']}**, in ns per amplitude per gate:", ""] + list_table(header, rows) + [""]
+    return lines
 
 
 def qaoa_lines(record):
@@ -492,7 +520,7 @@ def floor_figure(record):
 
 FIGURES = {"speedup": speedup_figure, "growth": growth_figure, "statevector-plot": statevector_figure,
            "floor": floor_figure}
-TEXTS = {"machine": machine_lines, "summary": summary_lines, "statevector": statevector_lines,
+TEXTS = {"machine": machine_lines, "summary": summary_lines, "statevector": statevector_lines, "families": family_lines,
          "qaoa": qaoa_lines, "conversion": conversion_lines, "table": table_lines, "fits": fit_lines}
 
 

@@ -164,40 +164,6 @@ template <class Lanes>
     }
 }
 
-// Qubit 0 with four lanes: each pair (j, j + 1) fills one register [a0 | a1].
-// With its halves exchanged, [a1 | a0], the new pair is
-// [m01*a1 + m00*a0 | m10*a0 + m11*a1]: the same products and sums.
-struct Qubit0Lanes {
-    EntryLanes<f64x4> straight, crossed;
-};
-
-[[gnu::always_inline]] inline Qubit0Lanes qubit0_lanes(const GateMatrix& matrix) {
-    const Complex m00 = matrix.m00, m01 = matrix.m01, m10 = matrix.m10, m11 = matrix.m11;
-    return {{f64x4{m00.re, m00.re, m11.re, m11.re}, f64x4{-m00.im, m00.im, -m11.im, m11.im}},
-            {f64x4{m01.re, m01.re, m10.re, m10.re}, f64x4{-m01.im, m01.im, -m10.im, m10.im}}};
-}
-
-[[gnu::always_inline]] inline void qubit0_run(double* chunk, std::size_t count, const Qubit0Lanes& m) {
-    for (std::size_t k = 0; k < 2 * count; k += 4) {
-        const f64x4 pair = load<f64x4>(chunk + k);
-        const f64x4 exchanged = __builtin_shufflevector(pair, pair, 2, 3, 0, 1);
-        store(chunk + k, multiply_lanes(m.crossed, exchanged) + multiply_lanes(m.straight, pair));
-    }
-}
-
-// Qubit 0 with its roles: the control bit, if any, is above qubit 0, so whole
-// registers share it.
-[[gnu::always_inline]] inline void qubit0_runs(double* chunk, std::size_t count, const GateMatrix& matrix,
-                                               Roles roles) {
-    const Qubit0Lanes plain = qubit0_lanes(matrix), other = qubit0_lanes(exchanged_roles(matrix));
-    if (roles.control < 0) return qubit0_run(chunk, count, roles.exchanged ? other : plain);
-    const std::size_t run = std::size_t{1} << roles.control;
-    for (std::size_t k = 0; k < count; k += 2 * run) {
-        qubit0_run(chunk + 2 * k, run, plain);
-        qubit0_run(chunk + 2 * (k + run), run, other);
-    }
-}
-
 // A single-qubit gate on qubit q of a chunk of `count` contiguous amplitudes
 // (2^q < count), with registers of `Lanes`; a control bit of `roles` lies inside
 // the chunk.
@@ -211,9 +177,16 @@ template <class Lanes>
         // go four lanes at a time.
         if (half < amplitudes) return within_with<f64x4>(chunk, count, qubit, matrix, roles);
     } else if constexpr (amplitudes == 2) {
-        if (half == 1) return qubit0_runs(chunk, count, matrix, roles);
+        // Pairs of neighbours go an amplitude a register: a register of both would
+        // need a lane-crossing shuffle per pair, which costs more than it saves.
+        if (half == 1) return within_with<f64x2>(chunk, count, qubit, matrix, roles);
     }
     const RoleLanes<Lanes> m = role_lanes<Lanes>(matrix, roles);
+    if (roles.control < 0 && !roles.exchanged) {
+        for (std::size_t base = 0; base < count; base += 2 * half)
+            pair_run(chunk + 2 * base, chunk + 2 * (base + half), half, m.plain);
+        return;
+    }
     const bool control_above = roles.control > static_cast<int>(qubit);
     for (std::size_t base = 0; base < count; base += 2 * half) {
         // A control bit above the qubit is the same for the whole run of pairs.
@@ -337,13 +310,19 @@ template <class Visit>
 struct Layout {
     unsigned inner = 0;
     std::vector<std::size_t> chunk_offsets;  // by chunk: its first index within the block
-    std::vector<unsigned> outer_bits;        // the bits that number blocks, lowest first
-    std::uint64_t high_mask = 0;
+    std::size_t outer_mask = 0;              // the bits that number blocks
+    std::size_t n_blocks = 1;
 
-    Layout(unsigned n_qubits, unsigned inner_bits, std::uint64_t high) : inner(inner_bits), high_mask(high) {
+    Layout(unsigned n_qubits, unsigned inner_bits, std::uint64_t high) : inner(inner_bits) {
         std::vector<unsigned> high_bits;
-        for (unsigned bit = inner; bit < n_qubits; ++bit)
-            ((high >> bit) & 1 ? high_bits : outer_bits).push_back(bit);
+        for (unsigned bit = inner; bit < n_qubits; ++bit) {
+            if ((high >> bit) & 1) {
+                high_bits.push_back(bit);
+            } else {
+                outer_mask |= std::size_t{1} << bit;
+                n_blocks *= 2;
+            }
+        }
         chunk_offsets.assign(std::size_t{1} << high_bits.size(), 0);
         for (std::size_t chunk = 0; chunk < chunk_offsets.size(); ++chunk)
             for (std::size_t k = 0; k < high_bits.size(); ++k)
@@ -351,14 +330,10 @@ struct Layout {
     }
 
     std::size_t chunk_length() const { return std::size_t{1} << inner; }
-    std::size_t block_count() const { return std::size_t{1} << outer_bits.size(); }
     std::size_t block_length() const { return chunk_length() * chunk_offsets.size(); }
-    std::size_t block_base(std::size_t block) const {
-        std::size_t base = 0;
-        for (std::size_t k = 0; k < outer_bits.size(); ++k)
-            if ((block >> k) & 1) base |= std::size_t{1} << outer_bits[k];
-        return base;
-    }
+    // The first index of the block after the one at `base`: blocks go in
+    // increasing order of their bits, the next combination of the outer bits.
+    std::size_t next_base(std::size_t base) const { return ((base | ~outer_mask) + 1) & outer_mask; }
 };
 
 // Runs the gates of one segment over one block.
@@ -632,8 +607,8 @@ void run_blocked(const PairKernels& kernels, std::span<const CompiledGate> gates
         BlockRunner runner(kernels, parts, layout, diagonal);
         const auto segment_gates = gates.subspan(segment.first_gate, segment.end_gate - segment.first_gate);
         runner.prepare(segment_gates);
-        for (std::size_t block = 0; block < layout.block_count(); ++block) {
-            const std::size_t base = layout.block_base(block);
+        std::size_t base = 0;
+        for (std::size_t block = 0; block < layout.n_blocks; ++block, base = layout.next_base(base)) {
             if (zero_first) {
                 // The first visit of each block sets it to basis state 0.
                 for (std::size_t offset : layout.chunk_offsets)
