@@ -150,10 +150,10 @@ def test_awkward_angles_inside_a_blocked_run(blocks, angle):
 @pytest.mark.parametrize("n_qubits", [20, 24])
 def test_large_states_blocked_as_in_one_pass_per_gate(blocks, n_qubits):
     rng = random.Random(n_qubits)
-    circuit = random_circuit(rng, n_qubits, 0) + runs_below_and_above(rng, n_qubits, 14)[n_qubits:]
+    circuit = random_circuit(rng, n_qubits, 0) + runs_below_and_above(rng, n_qubits, 15)[n_qubits:]
     if n_qubits == 24:
         circuit = circuit[:n_qubits] + rng.sample(circuit[n_qubits:], 40)
-    assert same_as_one_block(blocks, circuit, n_qubits, [14] if n_qubits == 24 else [14, 3])
+    assert same_as_one_block(blocks, circuit, n_qubits, [15] if n_qubits == 24 else [15, 3])
 
 
 @pytest.mark.not_under_emulation

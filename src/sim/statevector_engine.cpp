@@ -582,11 +582,13 @@ unsigned default_block_qubits() {
     // small circuits crosses a block boundary.
     return VESKO_TEST_BLOCK_QUBITS;
 #else
-    // Half the second-level cache, the rest left to the other data and the
-    // hardware's own use; 256 KiB where the platform does not say.
+    // As large as the second-level cache (512 KiB where the platform does not
+    // say): a dense gate's arithmetic, not the cache's bandwidth, sets the time
+    // per amplitude, and larger blocks cut the passes over memory. Measured on a
+    // 512 KiB cache, blocks of half of it ran a few percent slower.
     static const unsigned qubits = [] {
         const std::uint64_t bytes = level2_cache_bytes();
-        const std::uint64_t amplitudes = (bytes ? bytes : std::uint64_t{512} << 10) / 2 / 16;
+        const std::uint64_t amplitudes = (bytes ? bytes : std::uint64_t{512} << 10) / 16;
         return std::clamp(static_cast<unsigned>(std::bit_width(amplitudes) - 1), 10u, 20u);
     }();
     return qubits;

@@ -57,7 +57,7 @@ struct DiagonalValues {
     const std::uint16_t* index = nullptr;
 };
 
-// The block size, in qubits, for this processor: half its second-level cache.
+// The block size, in qubits, for this processor: its second-level cache.
 unsigned default_block_qubits();
 
 // Applies `gates` in order to the state of `n_qubits` qubits in `parts` (2^n
