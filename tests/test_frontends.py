@@ -4,8 +4,10 @@ the shared name objects, and its errors."""
 import math
 import random
 
+import numpy as np
 import pytest
 import vesko_core
+import vesko_core_arrays
 from reference_frontends import vrp_qubo_terms as reference_terms
 
 
@@ -71,6 +73,20 @@ def test_keys_follow_name_order_once_names_and_indices_disagree():
     assert [index(first) for first, _ in keys] == sorted(index(first) for first, _ in keys)
     position = keys.index(("x_0_10", "x_0_2"))
     assert index(keys[position - 1][0]) == 10 or index(keys[position + 1][0]) == 10
+
+
+def test_keys_follow_name_order_with_three_digit_nodes_and_positions():
+    # x_1_5, x_10_5, x_100_5 and x_11_5 (and positions 1, 10, 100, 11) sort by
+    # their text. The array counterpart lists the 2.7 million keys quickly.
+    n = 111
+    first, second, _ = vesko_core_arrays.vrp_qubo_terms([[1.0] * n] * n, 1.0, 1.0)
+    names = [f"x_{i}_{t}" for i in range(n) for t in range(n)]
+    rank = np.empty(n * n, dtype=np.int64)
+    rank[sorted(range(n * n), key=names.__getitem__)] = np.arange(n * n)
+    assert len(first) == n * n * (2 * n - 1)
+    assert np.all(rank[first] <= rank[second])
+    ascending = (first[1:] > first[:-1]) | ((first[1:] == first[:-1]) & (second[1:] > second[:-1]))
+    assert np.all(ascending)
 
 
 def test_asymmetric_and_negative_distances_land_on_their_direction():

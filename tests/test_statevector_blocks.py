@@ -22,7 +22,8 @@ from test_statevector import SINGLE, TWO, exact, random_angle, random_circuit
 ROOT = Path(__file__).resolve().parent.parent
 COMPILER = shutil.which("g++") or shutil.which("c++") or shutil.which("clang++")
 SOURCES = ["tests/native/statevector_blocks.cpp", "src/sim/statevector_backend.cpp",
-           "src/sim/statevector_engine.cpp", "src/runtime/interrupt.cpp", "src/runtime/cache.cpp"]
+           "src/sim/statevector_engine.cpp", "src/runtime/interrupt.cpp", "src/runtime/cache.cpp",
+           "src/runtime/memory.cpp"]
 
 
 @pytest.fixture(scope="module")

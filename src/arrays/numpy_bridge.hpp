@@ -42,6 +42,8 @@ public:
 
     // Room for `count` values of T (uninitialised); asked once.
     T* operator()(std::size_t count) { return static_cast<T*>(new_storage(bytes_, count, sizeof(T), what_)); }
+    // The array is the storage itself: a value costs its own bytes and no more.
+    static constexpr std::uint64_t bytes_each() { return sizeof(T); }
 
     // The 1-D array over the storage, its length the storage's size in elements.
     Ref array() const { return wrap_storage(bytes_.get(), element_); }

@@ -75,6 +75,20 @@ struct Converter<Ref> {
 // (a few milliseconds of allocation), like the kernels do.
 constexpr std::uint64_t result_objects_per_poll = std::uint64_t{1} << 15;
 
+// What the objects a binding makes of a result take in memory (64-bit CPython,
+// the collector's header and the allocator's rounding included), for the check
+// before a result whose size the caller chooses: a list binding tells the
+// kernel through its VectorStorage what each value will cost
+// (runtime/result_storage.hpp). Kernels never see these.
+namespace object_bytes {
+inline constexpr std::uint64_t list_slot = 8;     // an item's place in a list
+inline constexpr std::uint64_t list = 56;         // a list object, its items apart
+inline constexpr std::uint64_t pair = 56;         // a 2-tuple with its two places
+inline constexpr std::uint64_t float_value = 24;  // a float
+inline constexpr std::uint64_t int_value = 32;    // an int beyond the shared small ones
+inline constexpr std::uint64_t dict_entry = 80;   // a dict's entry and index, with its spare room
+}  // namespace object_bytes
+
 // Sequence reading: refuses str and non-sequences, then iterates the object,
 // using its reported length only as a bounded capacity hint.
 class SequenceReader {
@@ -92,16 +106,17 @@ private:
     std::size_t hint_ = 0;
 };
 
-template <class T>
-struct Converter<std::vector<T>> {
-    static std::vector<T> from_py(PyObject* object) {
+// Any allocator: a VectorStorage's values convert like any vector.
+template <class T, class Allocator>
+struct Converter<std::vector<T, Allocator>> {
+    static std::vector<T, Allocator> from_py(PyObject* object) {
         SequenceReader reader(object);
-        std::vector<T> result;
+        std::vector<T, Allocator> result;
         result.reserve(reader.capacity_hint());
         while (Ref item = reader.next()) result.push_back(Converter<T>::from_py(item.get()));
         return result;
     }
-    static PyObject* to_py(const std::vector<T>& values);
+    static PyObject* to_py(const std::vector<T, Allocator>& values);
 };
 
 PyObject* new_list(std::size_t size);
@@ -109,8 +124,8 @@ void list_set(PyObject* list, std::size_t index, PyObject* item);  // steals ite
 PyObject* new_tuple(std::size_t size);
 void tuple_set(PyObject* tuple, std::size_t index, PyObject* item);  // steals item
 
-template <class T>
-PyObject* Converter<std::vector<T>>::to_py(const std::vector<T>& values) {
+template <class T, class Allocator>
+PyObject* Converter<std::vector<T, Allocator>>::to_py(const std::vector<T, Allocator>& values) {
     Ref list = Ref::steal(new_list(values.size()));
     InterruptPoints points(result_objects_per_poll);
     for (std::size_t k = 0; k < values.size(); ++k) {

@@ -18,10 +18,11 @@ std::string equilibrium_score_repr(const EquilibriumScore& score) {
            ")";
 }
 
-std::vector<std::pair<std::uint64_t, double>> qubo_criticality(const QuboTerms& terms, std::uint64_t n_vars) {
-    // Native sums and pairs (24 bytes), then a list slot, a tuple, an int and a
-    // float per variable in the result (about 130 bytes).
-    require_memory(n_vars, 24 + 130, 0, "the criticality of " + std::to_string(n_vars) + " variables");
+void qubo_criticality(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<RankedVariable> storage) {
+    // Each variable's sum, its pair as the caller will hold it and the stable
+    // sort's buffer (at most a pair each): refuse at once what cannot fit.
+    require_memory(n_vars, sizeof(double) + storage.bytes_each() + sizeof(RankedVariable), 0,
+                   "the criticality of " + std::to_string(n_vars) + " variables");
     std::vector<double> sums(checked_size(n_vars, 1, "the criticality sums"), 0.0);
     for (const QuboTerm& term : terms) {
         if (term.i >= n_vars || term.j >= n_vars) continue;
@@ -31,10 +32,9 @@ std::vector<std::pair<std::uint64_t, double>> qubo_criticality(const QuboTerms& 
     }
     if (n_vars >= 2 && std::any_of(sums.begin(), sums.end(), [](double s) { return std::isnan(s); }))
         throw InternalFault("comparison between unordered values: a criticality is NaN");
-    std::vector<std::pair<std::uint64_t, double>> ranked(sums.size());
+    RankedVariable* ranked = storage(sums.size());
     for (std::size_t k = 0; k < sums.size(); ++k) ranked[k] = {k, sums[k]};
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    return ranked;
+    std::stable_sort(ranked, ranked + sums.size(), [](const auto& a, const auto& b) { return a.second > b.second; });
 }
 
 }  // namespace vesko

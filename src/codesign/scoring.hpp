@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "../runtime/result_storage.hpp"
 #include "qubo.hpp"
 
 namespace vesko {
@@ -23,9 +24,13 @@ struct EquilibriumScore {
 // "EquilibriumScore(kappa=0.8000, confidence=..., energy_gap=..., kappa_std=..., iterations=2)"
 std::string equilibrium_score_repr(const EquilibriumScore& score);
 
+// A variable's index and its criticality.
+using RankedVariable = std::pair<std::uint64_t, double>;
+
 // (index, sum of |w| over the terms touching it) for every variable, largest
-// first, equal sums in ascending index order. Terms with an index >= n_vars are
-// skipped whole. A NaN sum cannot be ordered: an internal fault when n_vars >= 2.
-std::vector<std::pair<std::uint64_t, double>> qubo_criticality(const QuboTerms& terms, std::uint64_t n_vars);
+// first, equal sums in ascending index order, written into `ranked` (asked for
+// n_vars pairs). Terms with an index >= n_vars are skipped whole. A NaN sum
+// cannot be ordered: an internal fault when n_vars >= 2.
+void qubo_criticality(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<RankedVariable> ranked);
 
 }  // namespace vesko

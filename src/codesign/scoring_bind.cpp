@@ -3,7 +3,21 @@
 #include "qubo_bind.hpp"
 #include "scoring.hpp"
 
-VESKO_FUNCTION(qubo_criticality, &vesko::qubo_criticality,
+namespace vesko {
+namespace {
+
+VectorStorage<RankedVariable>::Values bind_qubo_criticality(QuboTerms qubo, std::uint64_t n_vars) {
+    using namespace py::object_bytes;
+    // Each pair becomes a 2-tuple of an int and a float in a list slot.
+    VectorStorage<RankedVariable> ranked(list_slot + pair + int_value + float_value);
+    qubo_criticality(qubo, n_vars, ranked);
+    return std::move(ranked.values);
+}
+
+}  // namespace
+}  // namespace vesko
+
+VESKO_FUNCTION(qubo_criticality, &vesko::bind_qubo_criticality,
                "qubo_criticality(qubo, n_vars)\n--\n\n"
                "Ranks the variables of a QUBO by how much weight rests on them.\n\n"
                "The criticality of variable k is the sum of |w| over the terms that touch it, in\n"

@@ -52,17 +52,8 @@ VESKO_TARGET("avx2") void evaluate_block_avx2(const QuboTerm* terms, std::size_t
     evaluate_block_with<simd::f64x4>(terms, n_terms, columns, energies);
 }
 
-// The first index at or above n in term order (i before j) is the fault every
-// run meets, so each block reports the same message however runs are split.
-void check_term_indices(const QuboTerms& terms, std::uint64_t n) {
-    for (const QuboTerm& term : terms) {
-        if (term.i >= n) throw_index_fault(n, term.i);
-        if (term.j >= n) throw_index_fault(n, term.j);
-    }
-}
-
 // Draws the runs into `assignments` (n_runs rows of n bytes), then evaluates
-// their energies into `energies` (n_runs values).
+// their energies into `energies` (n_runs values). Every term index is below n.
 void simulate_runs_into(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
                         double noise_level, std::uint64_t seed, std::uint8_t* assignments, double* energies_out) {
     const std::size_t n = base_bits.size();
@@ -82,7 +73,6 @@ void simulate_runs_into(const QuboTerms& terms, const std::vector<std::uint8_t>&
     static const auto evaluate_block = simd::dispatch(evaluate_block_sse2, evaluate_block_avx2);
     const std::size_t n_blocks = (n_runs + runs_per_block - 1) / runs_per_block;
     auto evaluate = [&](std::size_t block) {
-        check_term_indices(terms, n);
         const std::size_t first = block * runs_per_block;
         const std::size_t count = std::min<std::size_t>(runs_per_block, n_runs - first);
         // Missing runs of the last block are zero columns whose sums are dropped.
@@ -107,29 +97,15 @@ void simulate_runs_into(const QuboTerms& terms, const std::vector<std::uint8_t>&
 
 }  // namespace
 
-QuboRuns simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
-                            double noise_level, std::uint64_t seed) {
-    const std::size_t n = base_bits.size();
-    // The result becomes n_runs lists of n ints (8 bytes a slot, 56 a list) and
-    // n_runs floats; refuse at once what cannot fit.
-    require_memory(n_runs, 1 + 8 + 56 + 8 + 24, 0, "the runs");
-    require_memory(n_runs, n, 0, "the assignments");
-    require_memory(n_runs * n, 1 + 8, 0, "the assignments");
-
-    QuboRuns result;
-    result.n_vars = n;
-    result.assignments.resize(checked_size(n_runs, n, "the assignments"));
-    result.energies.resize(checked_size(n_runs, 1, "the energies"));
-    simulate_runs_into(terms, base_bits, n_runs, noise_level, seed, result.assignments.data(), result.energies.data());
-    return result;
-}
-
 void simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
                         double noise_level, std::uint64_t seed, ResultStorage<std::uint8_t> assignments,
                         ResultStorage<double> energies) {
     const std::size_t n = base_bits.size();
-    // Per run, n bytes and one double: refuse at once what cannot fit.
-    require_memory(n_runs, n + sizeof(double), 0, "the runs");
+    // Every run meets the first bad index; without runs nothing is evaluated.
+    if (n_runs > 0) check_term_indices(terms, n);
+    // Per run, n assignment values and one energy as the caller will hold
+    // them: refuse at once what cannot fit.
+    require_memory(n_runs, checked_size(n, assignments.bytes_each(), "the runs") + energies.bytes_each(), 0, "the runs");
     std::uint8_t* assignment_bytes = assignments(checked_size(n_runs, n, "the assignments"));
     double* energy_values = energies(checked_size(n_runs, 1, "the energies"));
     simulate_runs_into(terms, base_bits, n_runs, noise_level, seed, assignment_bytes, energy_values);

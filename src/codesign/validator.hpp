@@ -26,22 +26,12 @@ struct SplitMix64 {
     double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
 };
 
-struct QuboRuns {
-    std::size_t n_vars;                    // bytes per assignment
-    std::vector<std::uint8_t> assignments;  // n_runs rows of n_vars bytes, run order
-    std::vector<double> energies;           // one per run
-};
-
 // Every run starts from base_bits and flips variable v (byte b becomes
 // (1 - b) mod 256) when noise_level > its draw; draws go run by run, variable
 // by variable, one per pair. Energies are the QUBO energy summed in term order
 // from -0.0. A term index at or above len(base_bits) is an internal fault,
-// found only when there is a run to evaluate.
-QuboRuns simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
-                            double noise_level, std::uint64_t seed);
-
-// The same runs written into storage the caller provides: `assignments` is
-// asked for n_runs * len(base_bits) bytes (run-major), `energies` for n_runs values.
+// found only when there is a run to evaluate. `assignments` is asked for
+// n_runs * len(base_bits) bytes (run-major), `energies` for n_runs values.
 void simulate_qubo_runs(const QuboTerms& terms, const std::vector<std::uint8_t>& base_bits, std::uint64_t n_runs,
                         double noise_level, std::uint64_t seed, ResultStorage<std::uint8_t> assignments,
                         ResultStorage<double> energies);

@@ -54,9 +54,11 @@ unsigned low_half_bits(std::uint64_t n_data) { return static_cast<unsigned>((n_d
 
 DecoderTable build_decoder_table(std::uint64_t n_data, const std::vector<std::vector<std::uint64_t>>& z_stabilizers) {
     if (n_data > max_decoder_data_qubits)
-        throw SizeViolation("SizeViolation: lookup decoding requires n_data <= 26");
+        throw SizeViolation("SizeViolation: lookup decoding requires n_data <= " +
+                            std::to_string(max_decoder_data_qubits));
     if (z_stabilizers.size() > max_decoder_stabilizers)
-        throw SizeViolation("SizeViolation: lookup decoding requires at most 32 Z-stabilizers");
+        throw SizeViolation("SizeViolation: lookup decoding requires at most " +
+                            std::to_string(max_decoder_stabilizers) + " Z-stabilizers");
 
     DecoderTable table;
     table.n_data = n_data;

@@ -17,7 +17,8 @@ py::Ref bind_build_ecc_lookup_table(std::uint64_t n_data, StabilizerList z_stabi
     // Up to 2^26 rows, each a list slot, a 2-tuple and two lists of n_stabilizers and
     // n_data slots (the bits are the shared ints 0 and 1): refuse a result larger
     // than the process can hold before making millions of objects.
-    require_memory(table.corrections.size(), 8 + 56 + 2 * 56 + 8 * (n_stabilizers + n_data), 0,
+    using namespace py::object_bytes;
+    require_memory(table.corrections.size(), list_slot + pair + 2 * list + list_slot * (n_stabilizers + n_data), 0,
                    "the lookup table");
     const std::vector<LookupEntry> entries = lookup_table_entries(table);
     py::CollectorPause pause;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "../codesign/scoring.hpp"  // RankedVariable: the criticality ranking is what selection takes
+
 namespace vesko {
 
 struct PatchAssignment {
@@ -16,7 +18,6 @@ struct PatchAssignment {
     std::uint64_t physical_end;  // one past the block's last qubit
 };
 
-using RankedVariable = std::pair<std::uint64_t, double>;  // (variable, criticality weight)
 using Gate = std::pair<std::string, std::vector<std::uint64_t>>;
 
 // Grants blocks of distance*distance qubits back to back from qubit 0 in ranking

@@ -9,9 +9,9 @@ namespace {
 using IntConverter = py::Converter<std::uint64_t>;
 
 // Python objects per entry: a list slot and an int (ints above 256 are new objects).
-constexpr std::uint64_t bytes_per_index = 8 + 32;
+constexpr std::uint64_t bytes_per_index = py::object_bytes::list_slot + py::object_bytes::int_value;
 // A list slot and a list object per support, then its (at most four) indices.
-constexpr std::uint64_t bytes_per_support = 8 + 56 + 4 * bytes_per_index;
+constexpr std::uint64_t bytes_per_support = py::object_bytes::list_slot + py::object_bytes::list + 4 * bytes_per_index;
 
 // The list [first, first + step, ..., first + (count - 1) * step].
 py::Ref arithmetic_list(std::uint64_t count, std::uint64_t first, std::uint64_t step) {

@@ -10,16 +10,13 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 
 #include "../runtime/errors.hpp"
 #include "../runtime/interrupt.hpp"
 
 namespace vesko {
 namespace {
-
-std::string variable_name(std::size_t node, std::size_t position) {
-    return "x_" + std::to_string(node) + "_" + std::to_string(position);
-}
 
 // Number of keys: n*n*(2n - 1) for n >= 3; 10 for n == 2 (the two consecutive
 // pairs coincide); 1 for n == 1.
@@ -28,35 +25,40 @@ std::size_t key_count(std::size_t n) {
     return checked_size(checked_size(n, n, "the tour QUBO"), 2 * n - 1, "the tour QUBO");
 }
 
-// The checks of the matrix, then the names in index order and each variable's
-// rank in name order (string comparison, not numeric).
-struct TourVariables {
-    std::vector<std::string> names;
-    std::vector<std::uint32_t> rank;
-};
-
 void check_tour_matrix(const std::vector<std::vector<double>>& dist) {
     const std::size_t n = dist.size();
     for (const auto& row : dist)
         if (row.size() != n) throw ValueError("distance matrix must be square");
     if (n > tour_qubo_max_nodes)
-        throw ValueError("vrp_qubo_terms supports at most 65536 nodes (variable indices must fit 32 bits), got " +
-                         std::to_string(n));
+        throw ValueError("vrp_qubo_terms supports at most " + std::to_string(tour_qubo_max_nodes) +
+                         " nodes (variable indices must fit 32 bits), got " + std::to_string(n));
 }
 
-TourVariables tour_variables(std::size_t n) {
-    TourVariables variables;
-    const std::size_t n_vars = n * n;
-    variables.names.reserve(n_vars);
+// Each variable's rank in name order (string comparison, not numeric). Names
+// "x_{i}_{t}" compare first by the node's digits with the '_' after them: no
+// such text is a prefix of another, so it decides whenever the nodes differ
+// ('_' sorts after every digit, so x_10_0 comes before x_1_0); then by the
+// position's digits. A variable's rank is thus its node's rank among those
+// texts times n plus its position's rank among the position texts: 2n short
+// texts are sorted instead of n * n names.
+std::vector<std::uint32_t> name_ranks(std::size_t n) {
+    auto ranks_of = [n](const char* suffix) {
+        std::vector<std::string> texts(n);
+        for (std::size_t k = 0; k < n; ++k) texts[k] = std::to_string(k) + suffix;
+        std::vector<std::uint32_t> order(n);
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
+        std::vector<std::size_t> rank(n);
+        for (std::size_t r = 0; r < n; ++r) rank[order[r]] = r;
+        return rank;
+    };
+    const std::vector<std::size_t> node_rank = ranks_of("_");
+    const std::vector<std::size_t> position_rank = ranks_of("");
+    std::vector<std::uint32_t> rank(n * n);
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t t = 0; t < n; ++t) variables.names.push_back(variable_name(i, t));
-    std::vector<std::uint32_t> by_name(n_vars);
-    std::iota(by_name.begin(), by_name.end(), 0u);
-    std::sort(by_name.begin(), by_name.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return variables.names[a] < variables.names[b]; });
-    variables.rank.resize(n_vars);
-    for (std::size_t r = 0; r < n_vars; ++r) variables.rank[by_name[r]] = static_cast<std::uint32_t>(r);
-    return variables;
+        for (std::size_t t = 0; t < n; ++t)
+            rank[i * n + t] = static_cast<std::uint32_t>(node_rank[i] * n + position_rank[t]);
+    return rank;
 }
 
 // Calls emit(first, second, weight) for every key in ascending (first, second)
@@ -112,41 +114,41 @@ void for_each_tour_term(const std::vector<std::vector<double>>& dist, double pen
     }
 }
 
+// The checks, the memory check and the keys in order, each index as Index.
+template <class Index>
+void write_tour_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b,
+                      ResultStorage<Index> first, ResultStorage<Index> second, ResultStorage<double> weights) {
+    check_tour_matrix(dist);
+    // Per key: two indices and a weight, as the caller will hold them.
+    const std::size_t keys = key_count(dist.size());
+    require_memory(keys, first.bytes_each() + second.bytes_each() + weights.bytes_each(), 0, "the tour QUBO");
+    const std::vector<std::uint32_t> rank = name_ranks(dist.size());
+    Index* first_out = first(keys);
+    Index* second_out = second(keys);
+    double* weight_out = weights(keys);
+    for_each_tour_term(dist, penalty_a, penalty_b, rank, [&](std::uint32_t a, std::uint32_t b, double weight) {
+        *first_out++ = a;
+        *second_out++ = b;
+        *weight_out++ = weight;
+    });
+}
+
 }  // namespace
 
-TourQubo vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b) {
-    check_tour_matrix(dist);
-    // Per key: the native term, then a key tuple, a float and a dict slot in Python.
-    constexpr std::uint64_t bytes_per_key = sizeof(TourQubo::Term) + 160;
-    const std::size_t keys = key_count(dist.size());
-    require_memory(keys, bytes_per_key, 0, "the tour QUBO");
-
-    TourQubo result;
-    result.terms.reserve(keys);
-    TourVariables variables = tour_variables(dist.size());
-    result.names = std::move(variables.names);
-    for_each_tour_term(dist, penalty_a, penalty_b, variables.rank, [&](std::uint32_t a, std::uint32_t b, double weight) {
-        result.terms.push_back({a, b, weight});
-    });
-    return result;
+std::string tour_variable_name(std::size_t node, std::size_t position) {
+    return "x_" + std::to_string(node) + "_" + std::to_string(position);
 }
 
 void vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b,
                     ResultStorage<std::int64_t> first, ResultStorage<std::int64_t> second,
                     ResultStorage<double> weights) {
-    check_tour_matrix(dist);
-    // Per key: two indices and a weight.
-    const std::size_t keys = key_count(dist.size());
-    require_memory(keys, 2 * sizeof(std::int64_t) + sizeof(double), 0, "the tour QUBO");
-    const TourVariables variables = tour_variables(dist.size());
-    std::int64_t* first_out = first(keys);
-    std::int64_t* second_out = second(keys);
-    double* weight_out = weights(keys);
-    for_each_tour_term(dist, penalty_a, penalty_b, variables.rank, [&](std::uint32_t a, std::uint32_t b, double weight) {
-        *first_out++ = a;
-        *second_out++ = b;
-        *weight_out++ = weight;
-    });
+    write_tour_terms(dist, penalty_a, penalty_b, first, second, weights);
+}
+
+void vrp_qubo_terms(const std::vector<std::vector<double>>& dist, double penalty_a, double penalty_b,
+                    ResultStorage<std::uint32_t> first, ResultStorage<std::uint32_t> second,
+                    ResultStorage<double> weights) {
+    write_tour_terms(dist, penalty_a, penalty_b, first, second, weights);
 }
 
 }  // namespace vesko

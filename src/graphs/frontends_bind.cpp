@@ -7,25 +7,29 @@
 namespace vesko {
 namespace {
 
-py::Ref tour_qubo_dict(const TourQubo& qubo) {
+py::Ref bind_vrp_qubo_terms(std::vector<std::vector<double>> dist, double penalty_a, double penalty_b) {
+    using namespace py::object_bytes;
+    VectorStorage<std::uint32_t> first, second;
+    // Each key a 2-tuple of shared names, its weight a float, both a dict entry.
+    VectorStorage<double> weights(pair + float_value + dict_entry);
+    vrp_qubo_terms(dist, penalty_a, penalty_b, first, second, weights);
+    const std::size_t n = dist.size();
     py::CollectorPause pause;
     std::vector<py::Ref> names;
-    names.reserve(qubo.names.size());
-    for (const std::string& name : qubo.names) names.push_back(py::Ref::steal(py::Converter<std::string>::to_py(name)));
+    names.reserve(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t t = 0; t < n; ++t)
+            names.push_back(py::Ref::steal(py::Converter<std::string>::to_py(tour_variable_name(i, t))));
     py::Ref dict = py::Ref::steal(py::new_dict());
     InterruptPoints points(py::result_objects_per_poll);
-    for (const TourQubo::Term& term : qubo.terms) {
+    for (std::size_t k = 0; k < weights.values.size(); ++k) {
         points.add(3);
-        py::Ref weight = py::Ref::steal(py::Converter<double>::to_py(term.weight));
-        PyObject* key = py::new_atomic_pair(py::Ref::borrow(names[term.first].get()).release(),
-                                            py::Ref::borrow(names[term.second].get()).release());
+        py::Ref weight = py::Ref::steal(py::Converter<double>::to_py(weights.values[k]));
+        PyObject* key = py::new_atomic_pair(py::Ref::borrow(names[first.values[k]].get()).release(),
+                                            py::Ref::borrow(names[second.values[k]].get()).release());
         py::dict_set(dict.get(), key, weight.release());
     }
     return dict;
-}
-
-py::Ref bind_vrp_qubo_terms(std::vector<std::vector<double>> dist, double penalty_a, double penalty_b) {
-    return tour_qubo_dict(vrp_qubo_terms(dist, penalty_a, penalty_b));
 }
 
 }  // namespace

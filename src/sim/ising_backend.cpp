@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -68,6 +70,9 @@ struct BlockTerm {
 
 // The lane helpers take vector arguments; they are internal and always
 // inlined, so the note about the AVX argument-passing ABI does not apply.
+// The lane-block variants below start on a 64-byte boundary: their inner
+// loops' speed otherwise depends on where unrelated code leaves them (the
+// exact Ising norm ran 3% slower on an AMD EPYC for a 32-byte shift).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Evaluates blocks of 32 consecutive configurations, one lane each: per term,
@@ -116,15 +121,16 @@ struct ActiveWeights {
 };
 
 template <class Lanes, class Term>
-void evaluate_lane_blocks_sse2(const Term* terms, std::size_t n_terms, std::uint64_t first_block,
-                               std::uint64_t n_blocks, double* energies) {
+[[gnu::aligned(64)]] void evaluate_lane_blocks_sse2(const Term* terms, std::size_t n_terms,
+                                                    std::uint64_t first_block, std::uint64_t n_blocks,
+                                                    double* energies) {
     evaluate_lane_blocks<simd::f64x2, simd::i64x2, 8, Lanes>(terms, n_terms, first_block, n_blocks, energies);
 }
 
 template <class Lanes, class Term>
-VESKO_TARGET("avx2") void evaluate_lane_blocks_avx2(const Term* terms, std::size_t n_terms,
-                                                     std::uint64_t first_block, std::uint64_t n_blocks,
-                                                     double* energies) {
+[[gnu::aligned(64)]] VESKO_TARGET("avx2") void evaluate_lane_blocks_avx2(const Term* terms, std::size_t n_terms,
+                                                                          std::uint64_t first_block,
+                                                                          std::uint64_t n_blocks, double* energies) {
     evaluate_lane_blocks<simd::f64x4, simd::i64x4, 8, Lanes>(terms, n_terms, first_block, n_blocks, energies);
 }
 
@@ -139,9 +145,10 @@ void evaluate_lane_blocks_dispatched(const Term* terms, std::size_t n_terms, std
 #if VESKO_X86_64
 // 64 lanes in eight registers; a masked addition leaves inactive lanes as
 // they are, which equals adding +0.0. Handles pairs of 32-lane blocks.
-VESKO_TARGET("avx512f") void evaluate_blocks_avx512(const BlockTerm* terms, std::size_t n_terms,
-                                                    std::uint64_t first_block, std::uint64_t n_blocks,
-                                                    double* energies) {
+[[gnu::aligned(64)]] VESKO_TARGET("avx512f") void evaluate_blocks_avx512(const BlockTerm* terms,
+                                                                         std::size_t n_terms,
+                                                                         std::uint64_t first_block,
+                                                                         std::uint64_t n_blocks, double* energies) {
     for (std::uint64_t pair = 0; pair < n_blocks / 2; ++pair) {
         const std::uint64_t base = (first_block + 2 * pair) << lane_bits;
         __m512d sums[8];
@@ -233,27 +240,19 @@ SortedOffsets sort_key_offsets(std::uint64_t* keys, std::size_t size, std::int64
     return {from, size};
 }
 
-// The ascending distinct levels of the keys, one deduplicating pass over the sorted offsets.
-std::vector<double> sorted_levels(std::uint64_t* keys, std::size_t size, std::int64_t minimum, std::int64_t maximum) {
-    std::unique_ptr<std::uint64_t[]> scratch;
-    const SortedOffsets sorted = sort_key_offsets(keys, size, minimum, maximum, scratch);
-    std::vector<double> levels;
-    levels.reserve(sorted.size);
-    for (std::size_t k = 0; k < sorted.size; ++k)
-        if (k == 0 || sorted.offsets[k] != sorted.offsets[k - 1]) levels.push_back(key_level(sorted.offsets[k], minimum));
-    return levels;
-}
-
-// The same levels written into storage asked for once their number is known.
+// The ascending distinct levels of the keys, written into storage asked for
+// once their number is known: a read-only pass counts them (it vectorises, and
+// writes nothing back to memory, which a compacting pass would), one writes them.
 void sorted_levels(std::uint64_t* keys, std::size_t size, std::int64_t minimum, std::int64_t maximum,
                    ResultStorage<double> storage) {
     std::unique_ptr<std::uint64_t[]> scratch;
     const SortedOffsets sorted = sort_key_offsets(keys, size, minimum, maximum, scratch);
-    std::size_t distinct = 0;
-    for (std::size_t k = 0; k < sorted.size; ++k) distinct += k == 0 || sorted.offsets[k] != sorted.offsets[k - 1];
+    std::size_t distinct = 1;
+    for (std::size_t k = 1; k < sorted.size; ++k) distinct += sorted.offsets[k] != sorted.offsets[k - 1];
     double* levels = storage(distinct);
-    for (std::size_t k = 0; k < sorted.size; ++k)
-        if (k == 0 || sorted.offsets[k] != sorted.offsets[k - 1]) *levels++ = key_level(sorted.offsets[k], minimum);
+    *levels++ = key_level(sorted.offsets[0], minimum);
+    for (std::size_t k = 1; k < sorted.size; ++k)
+        if (sorted.offsets[k] != sorted.offsets[k - 1]) *levels++ = key_level(sorted.offsets[k], minimum);
 }
 
 // ---------------------------------------------------------------------------
@@ -337,13 +336,6 @@ void enumerate_spin_energies(const std::vector<SpinTerm>& terms, std::uint64_t n
 
 namespace {
 
-void check_qubo_term_indices(const QuboTerms& terms, std::uint64_t n_vars) {
-    for (const QuboTerm& term : terms) {
-        if (term.i > n_vars - 1) throw_index_fault(n_vars, term.i);
-        if (term.j > n_vars - 1) throw_index_fault(n_vars, term.j);
-    }
-}
-
 // The QUBO energies of the assignments 0 .. count - 1, a cache-sized chunk at a
 // time: in 32-lane blocks when every weight is finite, by the literal loop
 // otherwise (and below one block). Either way each energy is summed from +0.0
@@ -401,7 +393,6 @@ struct SpectrumScan {
 };
 
 SpectrumScan scan_spectrum(const QuboTerms& terms, std::uint64_t n_vars) {
-    check_qubo_term_indices(terms, n_vars);
     SpectrumScan scan;
     scan.count = std::size_t{1} << n_vars;
     const QuboEnergyChunks chunks(terms, scan.count);
@@ -427,30 +418,24 @@ SpectrumScan scan_spectrum(const QuboTerms& terms, std::uint64_t n_vars) {
     return scan;
 }
 
-}  // namespace
-
-QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars) {
+// "SizeViolation: <function> requires n_vars <= 20" past the spectrum's limit.
+void check_spectrum_size(std::uint64_t n_vars, std::string_view function) {
     if (n_vars > qubo_spectrum_max_vars)
-        throw SizeViolation("SizeViolation: qubo_energy_spectrum requires n_vars <= 20");
-    if (n_vars == 0) return {{}, 0.0, {0.0}};
-    SpectrumScan scan = scan_spectrum(terms, n_vars);
-    QuboSpectrum result;
-    result.best_assignment.resize(n_vars);
-    for (std::uint64_t k = 0; k < n_vars; ++k) result.best_assignment[k] = (scan.best_counter >> k) & 1u;
-    result.best_energy = scan.best;
-    result.levels = sorted_levels(scan.keys.get(), scan.count, scan.min_key, scan.max_key);
-    return result;
+        throw SizeViolation("SizeViolation: " + std::string(function) + " requires n_vars <= " +
+                            std::to_string(qubo_spectrum_max_vars));
 }
+
+}  // namespace
 
 double qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<std::uint8_t> best_assignment,
                             ResultStorage<double> levels) {
-    if (n_vars > qubo_spectrum_max_vars)
-        throw SizeViolation("SizeViolation: qubo_energy_spectrum requires n_vars <= 20");
+    check_spectrum_size(n_vars, "qubo_energy_spectrum");
     if (n_vars == 0) {
         best_assignment(0);
         levels(1)[0] = 0.0;
         return 0.0;
     }
+    check_term_indices(terms, n_vars);
     SpectrumScan scan = scan_spectrum(terms, n_vars);
     std::uint8_t* bits = best_assignment(n_vars);
     for (std::uint64_t k = 0; k < n_vars; ++k) bits[k] = (scan.best_counter >> k) & 1u;
@@ -459,12 +444,12 @@ double qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars, Result
 }
 
 void qubo_energies(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<double> storage) {
-    if (n_vars > qubo_spectrum_max_vars) throw SizeViolation("SizeViolation: qubo_energies requires n_vars <= 20");
+    check_spectrum_size(n_vars, "qubo_energies");
     if (n_vars == 0) {
         storage(1)[0] = 0.0;  // the one (empty) assignment, whatever the terms, as in the spectrum
         return;
     }
-    check_qubo_term_indices(terms, n_vars);
+    check_term_indices(terms, n_vars);
     const std::uint64_t count = std::uint64_t{1} << n_vars;
     double* energies = storage(count);
     const QuboEnergyChunks chunks(terms, count);
@@ -478,17 +463,17 @@ void qubo_energies(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<d
 
 double exact_ising_norm(const std::vector<SiteValue>& dh, const QuboTerms& dj, std::uint64_t n_sites) {
     if (n_sites > ising_norm_max_sites)
-        throw SizeViolation("SizeViolation: exact_ising_norm requires n_sites <= 20");
+        throw SizeViolation("SizeViolation: exact_ising_norm requires n_sites <= " +
+                            std::to_string(ising_norm_max_sites));
     if (n_sites == 0 || (dh.empty() && dj.empty())) return 0.0;
     std::vector<SpinTerm> terms;
     terms.reserve(dh.size() + dj.size());
     for (const auto& [site, value] : dh) {
-        if (site > n_sites - 1) throw_index_fault(n_sites, site);
+        if (site >= n_sites) throw_index_fault(n_sites, site);
         terms.push_back({std::uint64_t{1} << site, value});
     }
+    check_term_indices(dj, n_sites);
     for (const QuboTerm& term : dj) {
-        if (term.i > n_sites - 1) throw_index_fault(n_sites, term.i);
-        if (term.j > n_sites - 1) throw_index_fault(n_sites, term.j);
         // s_i * s_i is 1: a diagonal entry is a constant.
         const std::uint64_t mask = term.i == term.j ? 0 : (std::uint64_t{1} << term.i) | (std::uint64_t{1} << term.j);
         terms.push_back({mask, term.w});
@@ -503,7 +488,9 @@ double exact_ising_norm(const std::vector<SiteValue>& dh, const QuboTerms& dj, s
 
 std::vector<int> solve_exact(const LogicalGraph& graph) {
     const std::uint64_t n = graph.variables.size();
-    if (n > exact_solver_max_vars) throw SizeViolation("SizeViolation: N > 20 is not supported for exact solver");
+    if (n > exact_solver_max_vars)
+        throw SizeViolation("SizeViolation: N > " + std::to_string(exact_solver_max_vars) +
+                            " is not supported for exact solver");
     if (n == 0) return {};
     // Names resolve to positions once; an interaction naming an unknown
     // variable contributes nothing and is dropped.

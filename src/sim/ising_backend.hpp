@@ -12,20 +12,12 @@
 
 namespace vesko {
 
-struct QuboSpectrum {
-    std::vector<std::uint8_t> best_assignment;  // bit k is variable k
-    double best_energy;
-    std::vector<double> levels;  // distinct energies rounded to nine decimals, ascending
-};
-
 constexpr std::uint64_t qubo_spectrum_max_vars = 20;
 
-// Enumerates all 2^n_vars assignments; the first strict minimum wins.
-QuboSpectrum qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars);
-
-// The same spectrum with its arrays written into storage the caller provides:
-// `best_assignment` is asked for n_vars bytes, `levels` for the levels once
-// their number is known. Returns the best energy.
+// Enumerates all 2^n_vars assignments; the first strict minimum wins. Returns
+// the best energy; `best_assignment` is asked for n_vars bytes (bit k of the
+// best counter is variable k), `levels` for the distinct energies rounded to
+// nine decimals, ascending, once their number is known.
 double qubo_energy_spectrum(const QuboTerms& terms, std::uint64_t n_vars, ResultStorage<std::uint8_t> best_assignment,
                             ResultStorage<double> levels);
 

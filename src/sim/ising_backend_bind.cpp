@@ -7,10 +7,12 @@
 namespace vesko {
 namespace {
 
-std::tuple<std::vector<std::uint8_t>, double, std::vector<double>> bind_qubo_energy_spectrum(QuboTerms qubo,
-                                                                                              std::uint64_t n_vars) {
-    QuboSpectrum spectrum = qubo_energy_spectrum(qubo, n_vars);
-    return {std::move(spectrum.best_assignment), spectrum.best_energy, std::move(spectrum.levels)};
+std::tuple<VectorStorage<std::uint8_t>::Values, double, VectorStorage<double>::Values> bind_qubo_energy_spectrum(
+    QuboTerms qubo, std::uint64_t n_vars) {
+    VectorStorage<std::uint8_t> best_assignment;
+    VectorStorage<double> levels;
+    const double best_energy = qubo_energy_spectrum(qubo, n_vars, best_assignment, levels);
+    return {std::move(best_assignment.values), best_energy, std::move(levels.values)};
 }
 
 }  // namespace

@@ -226,10 +226,12 @@ void ParametricCircuit::statevector(std::span<const double> theta, ResultStorage
     if (theta.size() != n_parameters_)
         throw ValueError("theta has " + std::to_string(theta.size()) + " values, but the circuit has " +
                          std::to_string(n_parameters_) + " parameters");
+    const std::size_t n_parts = std::size_t{2} << n_qubits_;
+    require_memory(n_parts, storage.bytes_each(), 0, "the statevector");
     std::vector<CompiledGate> gates;
     std::vector<double> params;
     bind_gates(theta.data(), 0, steps_.size(), gates, params);
-    double* parts = storage(std::size_t{2} << n_qubits_);
+    double* parts = storage(n_parts);
     const DiagonalValues diagonal = diagonal_values();
     apply_gates(gates, parts, static_cast<unsigned>(n_qubits_), true, &diagonal);
 }
@@ -247,6 +249,7 @@ void ParametricCircuit::expectations(std::span<const double> thetas, std::size_t
     if (observable.size() != size)
         throw ValueError("observable has " + std::to_string(observable.size()) + " values, but a state of " +
                          std::to_string(n_qubits_) + " qubits has " + std::to_string(size) + " amplitudes");
+    require_memory(rows, storage.bytes_each(), 0, "the expectations");
     double* values = storage(rows);
     if (rows == 0) return;
     // Every row runs the gates before the first parametric one, then the rest,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "../runtime/errors.hpp"
+#include "../runtime/memory.hpp"
 
 namespace vesko {
 namespace {
@@ -104,7 +105,9 @@ void run_statevector(const std::vector<GateInstruction>& instructions, std::uint
     std::vector<CompiledGate> gates;
     gates.reserve(instructions.size());
     for (const GateInstruction& instruction : instructions) gates.push_back(compile_gate(instruction, n_qubits));
-    double* parts = storage(std::size_t{2} << n_qubits);
+    const std::size_t n_parts = std::size_t{2} << n_qubits;
+    require_memory(n_parts, storage.bytes_each(), 0, "the statevector");
+    double* parts = storage(n_parts);
     apply_gates(gates, parts, static_cast<unsigned>(n_qubits), true);
 }
 

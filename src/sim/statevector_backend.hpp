@@ -34,7 +34,8 @@ CompiledGate compile_gate(const GateInstruction& instruction, std::uint64_t n_qu
 
 // Runs the gate list on n_qubits qubits starting from basis state 0. The size
 // limit and then every instruction, in order, are checked before anything
-// runs; qubit indices at or above n_qubits are refused. Then `parts` is asked
+// runs; qubit indices at or above n_qubits are refused. Then the memory the
+// result needs is checked (storage.bytes_each() a part), `parts` is asked
 // for 2 * 2^n_qubits doubles, amplitude k being (parts[2k], parts[2k + 1]) =
 // (real, imaginary) with qubit q as bit q of k, and the gates run there.
 void run_statevector(const std::vector<GateInstruction>& instructions, std::uint64_t n_qubits,

@@ -98,7 +98,8 @@ vesko::QuboTerms random_qubo(Stream& stream, std::uint64_t n) {
 }
 
 // Many values as one line: each double's bit pattern folded into a checksum.
-std::uint64_t checksum(const std::vector<double>& values) {
+template <class Doubles>
+std::uint64_t checksum(const Doubles& values) {
     std::uint64_t sum = 0;
     for (double value : values) sum = sum * 1000003 + std::bit_cast<std::uint64_t>(value);
     return sum;
@@ -171,14 +172,16 @@ void qubo_spectrum_and_ising_norm() {
         for (std::uint64_t j = i + 1; j < n; ++j)
             if (stream.next() % 3 == 0) terms.push_back({i, j, stream.weight()});
     }
-    const vesko::QuboSpectrum spectrum = vesko::qubo_energy_spectrum(terms, n);
+    vesko::VectorStorage<std::uint8_t> best_assignment;
+    vesko::VectorStorage<double> levels;
+    const double best_energy = vesko::qubo_energy_spectrum(terms, n, best_assignment, levels);
     std::string best;
-    for (std::uint8_t bit : spectrum.best_assignment) best += static_cast<char>('0' + bit);
+    for (std::uint8_t bit : best_assignment.values) best += static_cast<char>('0' + bit);
     print("qubo_energy_spectrum", "best assignment", best);
-    print("qubo_energy_spectrum", "best energy", spectrum.best_energy);
-    print("qubo_energy_spectrum", "levels", static_cast<std::uint64_t>(spectrum.levels.size()));
-    for (std::size_t k = 0; k < spectrum.levels.size(); ++k)
-        print("qubo_energy_spectrum", "level " + std::to_string(k), spectrum.levels[k]);
+    print("qubo_energy_spectrum", "best energy", best_energy);
+    print("qubo_energy_spectrum", "levels", static_cast<std::uint64_t>(levels.values.size()));
+    for (std::size_t k = 0; k < levels.values.size(); ++k)
+        print("qubo_energy_spectrum", "level " + std::to_string(k), levels.values[k]);
 
     std::vector<vesko::SiteValue> dh;
     vesko::QuboTerms dj;
@@ -249,11 +252,14 @@ void tour_qubo() {
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j)
             if (i != j) dist[i][j] = 1.0 + stream.uniform() * 9.0;
-    const vesko::TourQubo qubo = vesko::vrp_qubo_terms(dist, 13.5, 0.75);
-    print("vrp_qubo_terms", "variables", static_cast<std::uint64_t>(qubo.names.size()));
-    print("vrp_qubo_terms", "terms", static_cast<std::uint64_t>(qubo.terms.size()));
-    for (const auto& term : qubo.terms)
-        print("vrp_qubo_terms", qubo.names[term.first] + "," + qubo.names[term.second], term.weight);
+    vesko::VectorStorage<std::int64_t> first, second;
+    vesko::VectorStorage<double> weights;
+    vesko::vrp_qubo_terms(dist, 13.5, 0.75, first, second, weights);
+    auto name = [n](std::int64_t index) { return vesko::tour_variable_name(index / n, index % n); };
+    print("vrp_qubo_terms", "variables", static_cast<std::uint64_t>(n * n));
+    print("vrp_qubo_terms", "terms", static_cast<std::uint64_t>(weights.values.size()));
+    for (std::size_t k = 0; k < weights.values.size(); ++k)
+        print("vrp_qubo_terms", name(first.values[k]) + "," + name(second.values[k]), weights.values[k]);
 }
 
 // Two circuits: one of gates whose matrices are constants (exact everywhere),
@@ -400,12 +406,15 @@ void noisy_runs() {
     const vesko::QuboTerms terms = random_qubo(stream, n);
     std::vector<std::uint8_t> base(n);
     for (std::uint8_t& bit : base) bit = static_cast<std::uint8_t>(stream.next() % 2);
-    const vesko::QuboRuns runs = vesko::simulate_qubo_runs(terms, base, 4000, 0.2, 7);
+    vesko::VectorStorage<std::uint8_t> runs;
+    vesko::VectorStorage<double> energies;
+    vesko::simulate_qubo_runs(terms, base, 4000, 0.2, 7, runs, energies);
     std::uint64_t assignments = 0;
-    for (std::uint8_t bit : runs.assignments) assignments = assignments * 1000003 + bit;
+    for (std::uint8_t bit : runs.values) assignments = assignments * 1000003 + bit;
     print("simulate_qubo_runs", "assignments checksum", assignments);
-    print("simulate_qubo_runs", "energies checksum", checksum(runs.energies));
-    for (std::size_t k = 0; k < 8; ++k) print("simulate_qubo_runs", "energy " + std::to_string(k), runs.energies[k]);
+    print("simulate_qubo_runs", "energies checksum", checksum(energies.values));
+    for (std::size_t k = 0; k < 8; ++k)
+        print("simulate_qubo_runs", "energy " + std::to_string(k), energies.values[k]);
 }
 
 // The energies of every assignment, written into storage the caller hands out.
@@ -427,8 +436,9 @@ void qubo_energies() {
 void criticality() {
     Stream stream{23};
     const std::uint64_t n = 40;
-    const auto ranked = vesko::qubo_criticality(random_qubo(stream, n), n);
-    for (const auto& [variable, weight] : ranked) print("qubo_criticality", std::to_string(variable), weight);
+    vesko::VectorStorage<vesko::RankedVariable> ranked;
+    vesko::qubo_criticality(random_qubo(stream, n), n, ranked);
+    for (const auto& [variable, weight] : ranked.values) print("qubo_criticality", std::to_string(variable), weight);
 }
 
 void logical_graph_kernels() {
