@@ -19,6 +19,16 @@ void replacement_block_names_no_block_of_the_counterpart();
 void replacement_block_names_a_heading_the_counterpart_has_twice();
 }  // namespace docstring_mismatch
 
+// text.find(c, start), written out for the compile-time checks: GCC 12 cannot
+// evaluate string_view::find in a constant expression when the build has
+// -fsanitize=undefined (the sanitizer build), since its check of the found
+// pointer against null is then not a constant expression.
+constexpr std::size_t find_char(std::string_view text, char c, std::size_t start = 0) {
+    for (std::size_t at = start; at < text.size(); ++at)
+        if (text[at] == c) return at;
+    return std::string_view::npos;
+}
+
 // A docstring of at most N - 1 characters, NUL-terminated.
 template <std::size_t N>
 struct DocText {
@@ -50,7 +60,7 @@ constexpr std::size_t indent(std::string_view line) {
 }
 
 constexpr std::string_view line_at(std::string_view text, std::size_t start) {
-    const std::size_t end = text.find('\n', start);
+    const std::size_t end = find_char(text, '\n', start);
     return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
@@ -71,12 +81,12 @@ consteval Span find_block(std::string_view text, std::string_view heading) {
                 docstring_mismatch::replacement_block_names_a_heading_the_counterpart_has_twice();
             start = at;
         }
-        const std::size_t newline = text.find('\n', at);
+        const std::size_t newline = find_char(text, '\n', at);
         at = newline == std::string_view::npos ? newline : newline + 1;
     }
     if (start == std::string_view::npos) docstring_mismatch::replacement_block_names_no_block_of_the_counterpart();
     const std::size_t depth = indent(heading);
-    std::size_t end = text.find('\n', start);
+    std::size_t end = find_char(text, '\n', start);
     end = end == std::string_view::npos ? text.size() : end + 1;
     std::size_t kept = end;  // past the last line that is not blank
     while (end < text.size()) {
@@ -93,7 +103,7 @@ consteval Span find_block(std::string_view text, std::string_view heading) {
 // the first ':' ("Returns:", "    MemoryError:").
 consteval std::string_view heading_of(std::string_view block) {
     const std::string_view first = line_at(block, 0);
-    const std::size_t colon = first.find(':');
+    const std::size_t colon = find_char(first, ':');
     if (colon == std::string_view::npos || indent(first) == colon)
         docstring_mismatch::replacement_block_does_not_start_with_a_heading();
     if (block.empty() || block.back() != '\n') docstring_mismatch::replacement_block_does_not_end_its_last_line();

@@ -59,7 +59,7 @@ constexpr std::string_view trim(std::string_view text) {
 constexpr bool is_default_literal(std::string_view text) {
     if (text == "None") return true;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-    const std::size_t point = text.find('.');
+    const std::size_t point = find_char(text, '.');
     const std::string_view whole = text.substr(0, point);
     const std::string_view fraction = point == std::string_view::npos ? "0" : text.substr(point + 1);
     if (whole.empty() || fraction.empty()) return false;
@@ -75,8 +75,8 @@ constexpr bool is_default_literal(std::string_view text) {
 // time: a failed check calls a function of signature_mismatch.
 consteval std::size_t check(std::string_view text, SignatureForm form, std::size_t arity) {
     const bool named = form == SignatureForm::function || form == SignatureForm::method;
-    const std::size_t open = text.find('(');
-    const std::size_t close = text.find(')');
+    const std::size_t open = find_char(text, '(');
+    const std::size_t close = find_char(text, ')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open)
         signature_mismatch::text_signature_is_malformed();
     if (named) {
@@ -93,7 +93,7 @@ consteval std::size_t check(std::string_view text, SignatureForm form, std::size
     bool self = false;
     bool seen_default = false;
     while (!parameters.empty()) {
-        const std::size_t comma = parameters.find(',');
+        const std::size_t comma = find_char(parameters, ',');
         const std::string_view parameter = trim(parameters.substr(0, comma));
         parameters = comma == std::string_view::npos ? std::string_view() : parameters.substr(comma + 1);
         if (comma != std::string_view::npos && trim(parameters).empty())
@@ -105,7 +105,7 @@ consteval std::size_t check(std::string_view text, SignatureForm form, std::size
             continue;
         }
         if (form == SignatureForm::method && !self) signature_mismatch::method_text_signature_does_not_start_with_self();
-        const std::size_t equals = parameter.find('=');
+        const std::size_t equals = find_char(parameter, '=');
         if (!is_identifier(trim(parameter.substr(0, equals)))) signature_mismatch::text_signature_is_malformed();
         if (equals != std::string_view::npos) {
             if (form == SignatureForm::state) signature_mismatch::state_field_with_a_default();

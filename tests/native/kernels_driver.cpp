@@ -255,7 +255,8 @@ void tour_qubo() {
     vesko::VectorStorage<std::int64_t> first, second;
     vesko::VectorStorage<double> weights;
     vesko::vrp_qubo_terms(dist, 13.5, 0.75, first, second, weights);
-    auto name = [n](std::int64_t index) { return vesko::tour_variable_name(index / n, index % n); };
+    // n is a constant: the lambda reads it without capturing it (clang warns on a capture).
+    auto name = [](std::int64_t index) { return vesko::tour_variable_name(index / n, index % n); };
     print("vrp_qubo_terms", "variables", static_cast<std::uint64_t>(n * n));
     print("vrp_qubo_terms", "terms", static_cast<std::uint64_t>(weights.values.size()));
     for (std::size_t k = 0; k < weights.values.size(); ++k)
