@@ -175,6 +175,32 @@ def test_a_row_for_an_entry_the_modules_do_not_have_is_named(table, monkeypatch)
     assert len(gaps) == 1 and gaps[0].startswith("ecc.retired_kernel in ") and "do not have" in gaps[0], gaps
 
 
+@pytest.mark.parametrize("items, width", [(4, 3), (200, 6)], ids=["sweep sizes", "leak-check sizes"])
+def test_each_sample_call_succeeds_and_each_failing_one_fails(items, width):
+    """A row whose valid call fails (an argument taken from the wrong sample,
+    say) would stop the leak check and hide the call from the sweep."""
+    wrong = []
+    for key, (valid, failing) in samples.sample_calls(items, width).items():
+        kind, target = surface.resolve_entry(key)
+        if kind == "attribute":
+            instance = samples.sample_instances()[target[0]]
+            call = (lambda instance, attr: lambda *args: setattr(instance, attr, *args))(instance, target[1])
+        else:
+            call = target
+        if valid is not None:
+            try:
+                call(*valid)
+            except (Exception, surface.InternalError) as error:  # noqa: BLE001 - named below
+                wrong.append(f"{key}: the valid call raised {error!r}")
+        for how, args in failing.items():
+            try:
+                call(*args)
+            except (Exception, surface.InternalError):  # noqa: BLE001, S112 - failing is the point
+                continue
+            wrong.append(f"{key}: the call with {how} succeeded")
+    assert wrong == []
+
+
 @pytest.mark.parametrize("support", ["from the support module", "from a fault, without the support module"])
 def test_taking_the_internal_error_class_writes_nothing_to_stderr(support):
     hide_support = "sys.modules['_vesko_core'] = None\n" if "without" in support else ""

@@ -139,7 +139,7 @@ def sample_calls(items=4, width=3):
     parametric_gates = [(name, qubits, [Parameter(k % 3, 0.5)] if params else params)
                         for k, (name, qubits, params) in enumerate(gates)] + [("diagonal", [], [Parameter(3)])]
     diagonal = [0.25 * (k % 5) for k in range(2**width)]
-    circuit = ParametricCircuit(parametric_gates, width, diagonal)
+    parametric = ParametricCircuit(parametric_gates, width, diagonal)
     thetas = [[0.1 * k, -0.2, 0.3 * k, 1.0] for k in range(items)]
 
     calls = {
@@ -217,12 +217,12 @@ def sample_calls(items=4, width=3):
             conversion: (late(parametric_gates), width, diagonal),
             "the diagonal's last value": (parametric_gates, width, late(diagonal)),
             "an unknown gate, while compiling": (parametric_gates + [("bogus", [0], [])], width, diagonal)}),
-        "ParametricCircuit.statevector": Calls((circuit, thetas[-1]), {
-            "the last value": (circuit, late(thetas[-1])),
-            "a theta of another length": (circuit, thetas[-1] + [0.0])}),
-        "ParametricCircuit.expectations": Calls((circuit, thetas, diagonal), {
-            "the observable's last value": (circuit, thetas, late(diagonal)),
-            "an observable of another length, in the kernel": (circuit, thetas, diagonal + [0.0])}),
+        "ParametricCircuit.statevector": Calls((parametric, thetas[-1]), {
+            "the last value": (parametric, late(thetas[-1])),
+            "a theta of another length": (parametric, thetas[-1] + [0.0])}),
+        "ParametricCircuit.expectations": Calls((parametric, thetas, diagonal), {
+            "the observable's last value": (parametric, thetas, late(diagonal)),
+            "an observable of another length, in the kernel": (parametric, thetas, diagonal + [0.0])}),
     }
     # The array module takes the same arguments as its vesko_core counterparts and
     # refuses them alike; qubo_energies takes the spectrum's.
