@@ -420,10 +420,10 @@ CASES = [
          EVEN_QUBITS, [8, 10], statevector_per_gate, "2^(k n)", 1, "one in-place memory pass of the state",
          kind="per-unit", unit="gate", peer_limit=20.0),
     # The two circuit families of the blocked engine, numpy results, one thread.
-    Case("run_statevector per gate, layers", "Statevector per gate: layers of rx, h, cx (vesko_core_arrays)",
+    Case("layers per gate", "Statevector per gate: layers of rx, h, cx (vesko_core_arrays)",
          "qubits", EVEN_QUBITS, [8, 10], statevector_layers, "2^(k n)", 1, "one in-place memory pass of the state",
          kind="family", unit="gate", peer_limit=20.0),
-    Case("run_statevector per gate, QAOA ring", "Statevector per gate: QAOA ring, cx-rz-cx per edge and an rx "
+    Case("QAOA ring per gate", "Statevector per gate: QAOA ring, cx-rz-cx per edge and an rx "
          "mixer (vesko_core_arrays)", "qubits", EVEN_QUBITS, [8, 10], statevector_qaoa_ring, "2^(k n)", 1,
          "one in-place memory pass of the state", kind="family", unit="gate", peer_limit=20.0),
     Case("QAOA loop", "QAOA loop: depth-1 MaxCut, 3-regular graph, a grid of angles, expectation with numpy",

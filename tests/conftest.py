@@ -43,6 +43,12 @@ def pytest_configure(config):
     )
     config.addinivalue_line(
         "markers",
+        "slow_under_emulation: starts an interpreter or a process pool per case, which qemu-user "
+        "emulates from its first instruction (seconds each); the emulated run leaves it out where "
+        "the test's other cases or the native runs cover the same code",
+    )
+    config.addinivalue_line(
+        "markers",
         "same_on_every_build: its outcome depends on no build of the module and no CPU (compile "
         "and configure checks, a peer's computation of results that other tests check bit for "
         "bit); the sanitizer and emulated runs leave it out with -m 'not same_on_every_build'",

@@ -92,7 +92,17 @@ def finish(child):
     return lines[0].split("\t")
 
 
-@pytest.mark.parametrize("name", list(LONG_CALLS))
+# Under emulation a serial kernel, a pool kernel and the array module's stand for the
+# rest: where each call polls is the same source on every architecture.
+EMULATED_REPRESENTATIVES = {"run_statevector", "simulate_qubo_runs", "vesko_core_arrays.qubo_energies"}
+
+
+def representatives(names):
+    return [name if name in EMULATED_REPRESENTATIVES else pytest.param(name, marks=pytest.mark.slow_under_emulation)
+            for name in names]
+
+
+@pytest.mark.parametrize("name", representatives(LONG_CALLS))
 def test_sigint_stops_a_long_call(name):
     setup, call = LONG_CALLS[name]
     child, _ = start_child(setup, call)
@@ -105,8 +115,8 @@ def test_sigint_stops_a_long_call(name):
     assert float(stopped_at) - sent < 3.0
 
 
-@pytest.mark.parametrize("name", ["run_statevector", "simulate_qubo_runs", "build_ecc_lookup_table",
-                                  "IsingSimulator.solve_exact", "vesko_core_arrays.simulate_qubo_runs"])
+@pytest.mark.parametrize("name", representatives(["run_statevector", "simulate_qubo_runs", "build_ecc_lookup_table",
+                                                  "IsingSimulator.solve_exact", "vesko_core_arrays.simulate_qubo_runs"]))
 def test_an_exception_raised_by_a_handler_ends_the_call(name):
     setup, call = LONG_CALLS[name]
     prelude = (

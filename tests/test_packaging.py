@@ -125,6 +125,7 @@ def test_walkthrough_runs_with_and_without_the_host_package():
     assert "== 5." in with_host.stdout  # every section ran
 
 
+@pytest.mark.same_on_every_build
 def test_declarations_agree_with_the_release_builds():
     tomllib = pytest.importorskip("tomllib")
     project = tomllib.loads((ROOT / "pyproject.toml").read_text())
@@ -161,6 +162,7 @@ def zig_toolchain(*args, env=None):
     return done.stdout.strip()
 
 
+@pytest.mark.same_on_every_build
 def test_every_text_names_the_macos_floors_pyproject_states():
     pytest.importorskip("tomllib")
     floors = {arch: zig_toolchain("floor", arch) for arch in ("arm64", "x86_64")}
@@ -176,6 +178,7 @@ def test_every_text_names_the_macos_floors_pyproject_states():
     assert [n for n in named if n[2] != floors[n[1]]] == []
 
 
+@pytest.mark.same_on_every_build
 @pytest.mark.parametrize("arch", ["arm64", "x86_64"])
 def test_cibuildwheel_builds_macos_with_the_cross_builds_toolchain(arch, tmp_path):
     # The toolchain cibuildwheel's build writes, from the ARCHFLAGS and the

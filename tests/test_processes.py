@@ -34,6 +34,10 @@ import vesko_core
 from helpers import same_floats
 from waits import GRACE, WAIT, multiprocessing_pool, process_pool
 
+# Pools of emulated interpreters take seconds per worker, and what crosses a process
+# boundary is pickled by the same code on every architecture.
+pytestmark = pytest.mark.slow_under_emulation
+
 EXAMPLE = Path(__file__).resolve().parent.parent / "examples" / "sweep_dask.py"
 # Workers started later (spawned pools, Dask's worker processes) inherit this
 # path, so they import the example's task wrapper by name, as a user's would.

@@ -85,4 +85,4 @@ cd "$root"
 # Left out: the tests whose outcome no build and no CPU changes (CMake's configure
 # checks; networkx computing the cut that the Stoer-Wagner tests compare with the
 # pure-Python reference bit for bit).
-VESKO_TEST_UNDER_EMULATION=1 "$launcher" -m pytest -q -p no:cacheprovider -m "not same_on_every_build" "$@" tests
+VESKO_TEST_UNDER_EMULATION=1 "$launcher" -m pytest -q -p no:cacheprovider -m "not same_on_every_build and not slow_under_emulation" "$@" tests
